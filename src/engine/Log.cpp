@@ -1,0 +1,34 @@
+#include "engine/Log.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+Log::Sink& CurrentSink() {
+    static Log::Sink sink = &Log::WriteToStderr;
+    return sink;
+}
+LogLevel g_minimumLevel = LogLevel::Info;
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+    if (level < g_minimumLevel) return;
+    if (auto& sink = CurrentSink()) sink(level, text);
+}
+
+Log::Sink Log::SetSink(Sink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
+
+void Log::SetMinimumLevel(LogLevel level) { g_minimumLevel = level; }
+
+const char* Log::LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+void Log::WriteToStderr(LogLevel level, std::string_view text) {
+    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+}

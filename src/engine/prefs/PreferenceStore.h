@@ -1,0 +1,62 @@
+#pragma once
+// The preference store: integers and strings under string keys, kept in the data folder's
+// prefs.db. Writes stay in memory until Flush, which commits them all in one transaction;
+// reads see writes not yet flushed. Every operation may throw StoreError (a failing disk, or
+// the fault switch that tests use), which the persistence code catches and logs.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PreferenceStore {
+public:
+    using Value = std::variant<std::int32_t, std::string>;
+
+    // An in-memory store (nothing on disk); the fallback when the file cannot be used.
+    static std::unique_ptr<PreferenceStore> InMemory();
+    // Opens or creates DIR/prefs.db. A file that cannot be opened or is damaged is moved aside
+    // with a timestamp and logged once; the store then runs in memory.
+    static std::unique_ptr<PreferenceStore> OpenFolder(const std::filesystem::path& dataDir);
+
+    virtual ~PreferenceStore() = default;
+
+    virtual bool HasKey(const std::string& key) = 0;
+    // A missing key, or one of the other kind, reads as the default.
+    virtual std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0) = 0;
+    virtual std::string GetString(const std::string& key, const std::string& defaultValue = "") = 0;
+    virtual std::optional<Value> Get(const std::string& key) = 0;
+    virtual void SetInt(const std::string& key, std::int32_t value) = 0;
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual void DeleteKey(const std::string& key) = 0;
+    virtual void DeleteAll() = 0;
+    // Every key with its value, sorted by key, unflushed writes included.
+    virtual std::map<std::string, Value> All() = 0;
+    virtual void Flush() = 0;
+
+    // Fault switch for tests: while set, every operation throws StoreError with this message.
+    void SetFault(std::optional<std::string> message) { fault_ = std::move(message); }
+
+protected:
+    void ThrowIfFaulted() const {
+        if (fault_) throw StoreError(*fault_);
+    }
+
+private:
+    std::optional<std::string> fault_;
+};
+
+// The store the running game uses: an in-memory one until the game opens its data folder.
+namespace Preferences {
+PreferenceStore& Active();
+// Installs a store (tests install an in-memory or temporary one) and returns the previous one.
+std::unique_ptr<PreferenceStore> Install(std::unique_ptr<PreferenceStore> store);
+}  // namespace Preferences
