@@ -1,0 +1,54 @@
+#pragma once
+// The Game scene's board: a grid of tiles cloned from one template, laid out to fill the
+// board's rectangle and dealt kinds so that no line of three stands when play begins. Holds
+// the state the whole board shares (tile size, combo, the busy flags) and the refill rule.
+#include <vector>
+
+#include "board/Grid.h"
+#include "common/qvfSingleton.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/Sprite.h"
+
+class Tile;
+
+class BoardManager : public qvfSingleton<BoardManager> {
+public:
+    // Set on the scene object.
+    std::vector<const Sprite*> characters;
+    Ref<SceneObject> tile;
+    int xSize = 0;
+    int ySize = 0;
+
+    bool bHasChecked = false;
+    Grid<Ref<SceneObject>> tiles;
+
+    // A column drop or a swap-back runs: pointer input is refused.
+    static inline bool IsShifting = false;
+    // A cascade is under way, from its first clear pass until the board is quiet.
+    static inline bool IsMatching = false;
+
+    int REF_SCREEN_WIDTH = 1280;
+    int REF_SCREEN_HEIGHT = 1920;
+
+    static inline float tilesize = 0;
+    static inline int combo = 0;
+    static float TileSize() { return tilesize; }
+
+    void OnStart() override;
+
+    void ResetBoard();
+    void ResetBoardSprite();
+
+    Tile* TileAt(int x, int y) const;
+    const Sprite* KindAt(int x, int y) const;
+
+    const Sprite* GetNewSprite(int x, int y);
+
+private:
+    void CreateBoard();
+    // The edge of one cell, from the board's rectangle.
+    float ComputeTileSize() const;
+    const Sprite* DealKind(const Grid<const Sprite*>& dealt, int x, int y, bool& starved);
+    void ReportStarvedDeal(bool starved, const char* what);
+};

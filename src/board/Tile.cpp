@@ -1,0 +1,5 @@
+#include "board/Tile.h"
+
+#include "engine/SceneObject.h"
+
+void Tile::OnCreate() { render = Object().Find<SpriteRenderer>(); }

@@ -1,0 +1,191 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRect.h"
+#include "engine/ui/UiImage.h"
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine() {
+    if (g_current) throw std::logic_error("only one engine may exist at a time");
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Scenes first: their objects stop their routines and tweens while the engine still exists.
+    scenes_.Unload();
+    scheduler_.StopEverything();
+    tweens_.Clear();
+    g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) throw std::logic_error("no engine is running");
+    return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::Push(const InputEvent& event) { events_.push_back(event); }
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(1, width);
+    screenHeight_ = std::max(1, height);
+}
+
+Vec2 Engine::ScreenToWorld(Vec2 screen) const {
+    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+    return (screen - centre) / pixelsPerUnit + cameraCenter;
+}
+
+Vec2 Engine::WorldToScreen(Vec2 world) const {
+    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+    return (world - cameraCenter) * pixelsPerUnit + centre;
+}
+
+float Engine::CanvasScale() const {
+    const CanvasScaler* scaler = scenes_.FindActive<CanvasScaler>();
+    return scaler ? scaler->ScaleFor(screenWidth_, screenHeight_) : 1.0f;
+}
+
+Vec2 Engine::ScreenToCanvas(Vec2 screen) const {
+    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+    return (screen - centre) / CanvasScale();
+}
+
+Vec2 Engine::CanvasToScreen(Vec2 canvas) const {
+    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+    return canvas * CanvasScale() + centre;
+}
+
+void Engine::RequestQuit() { quitRequested_ = true; }
+
+void Engine::RunFrame(double dt, std::int64_t milliseconds) {
+    ++frame_;
+    deltaTime_ = static_cast<float>(dt);
+    gameTime_ += dt;
+    milliseconds_ = milliseconds;
+    keysReleased_.clear();
+    pressedThisFrame_ = false;
+
+    std::deque<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted.swap(posted_);
+    }
+    for (auto& task : posted) task();
+
+    scenes_.StartPending();
+
+    std::vector<InputEvent> events;
+    events.swap(events_);
+    for (const InputEvent& event : events) HandleEvent(event);
+
+    if (pointerHeld_ && !pressedThisFrame_) DeliverToPressed(&Component::OnPointerDrag);
+
+    if (Scene* scene = scenes_.Active()) scene->ForEachActiveComponent([](Component& c) { c.OnFrame(); });
+    scheduler_.Step(gameTime_, frame_);
+    tweens_.Step(deltaTime_);
+    scenes_.ActivatePendingIfAllowed();
+    scenes_.CollectDestroyed();
+
+    if (quitRequested_) NotifyQuit();
+}
+
+void Engine::NotifyQuit() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    if (Scene* scene = scenes_.Active()) scene->ForEachActiveComponent([](Component& c) { c.OnAppQuit(); });
+}
+
+void Engine::HandleEvent(const InputEvent& event) {
+    Scene* scene = scenes_.Active();
+    switch (event.type) {
+        case InputEvent::Type::FocusLost:
+        case InputEvent::Type::FocusGained: {
+            bool gained = event.type == InputEvent::Type::FocusGained;
+            if (gained == hasFocus_) break;
+            hasFocus_ = gained;
+            if (scene) scene->ForEachActiveComponent([&](Component& c) { c.OnFocusChanged(gained); });
+            break;
+        }
+        case InputEvent::Type::Quit: RequestQuit(); break;
+        case InputEvent::Type::KeyUp: keysReleased_.insert(event.key); break;
+        case InputEvent::Type::Resize: SetScreenSize(event.width, event.height); break;
+        case InputEvent::Type::PointerDown: PointerDown(event.position); break;
+        case InputEvent::Type::PointerMove: pointerPosition_ = event.position; break;
+        case InputEvent::Type::PointerUp:
+            pointerPosition_ = event.position;
+            if (pointerHeld_) {
+                pointerHeld_ = false;
+                DeliverToPressed(&Component::OnPointerRelease);
+                pressed_ = nullptr;
+            }
+            break;
+    }
+}
+
+void Engine::PointerDown(Vec2 position) {
+    if (pointerHeld_) return;  // one press at a time
+    pointerPosition_ = position;
+    pointerHeld_ = true;
+    pressedThisFrame_ = true;
+    pressed_ = HitTest(position);
+    DeliverToPressed(&Component::OnPointerPress);
+}
+
+void Engine::DeliverToPressed(void (Component::*handler)(const PointerEvent&)) {
+    SceneObject* target = pressed_.Get();
+    if (!target || !target->IsActive()) return;
+    PointerEvent event{pointerPosition_};
+    std::vector<Component*> components;
+    for (auto& c : target->Components()) components.push_back(c.get());
+    for (Component* c : components)
+        if (pressed_.Get() && c->IsActive()) (c->*handler)(event);
+}
+
+SceneObject* Engine::HitTest(Vec2 screen) const {
+    Scene* scene = scenes_.Active();
+    if (!scene) return nullptr;
+    // The UI lies over the world: the topmost button or blocking picture under the pointer
+    // takes the press. Later in the tree draws later, so walk it and keep the last hit.
+    Vec2 canvasPoint = ScreenToCanvas(screen);
+    SceneObject* hit = nullptr;
+    std::function<void(SceneObject*)> walk = [&](SceneObject* object) {
+        if (!object->IsActiveSelf()) return;
+        if (auto* rect = object->Find<LayoutRect>()) {
+            auto* image = object->Find<UiImage>();
+            bool takesPress = object->Find<Button>() || (image && image->blocksPointer);
+            if (takesPress && rect->ContainsWorldPoint(canvasPoint)) hit = object;
+        }
+        for (SceneObject* child : object->Children()) walk(child);
+    };
+    for (SceneObject* root : scene->Roots())
+        if (root->Find<Canvas>()) walk(root);
+    if (hit) return hit->Find<Button>() ? hit : nullptr;
+
+    BoxCollider* collider = Physics::ColliderAt(ScreenToWorld(screen));
+    return collider ? &collider->Object() : nullptr;
+}
+
+void App::OpenLink(const std::string& url) {
+    Engine& engine = Engine::Current();
+    if (engine.links)
+        engine.links->Open(url);
+    else
+        Log::Warning("No way to open links here: " + url);
+}

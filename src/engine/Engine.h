@@ -1,0 +1,129 @@
+#pragma once
+// The engine: one per process (tests make one each). It owns the scenes, the routine
+// scheduler, the tweens and the input state, and runs one frame at a time for its back end.
+//
+// The order within one frame, kept by RunFrame:
+//   1. time advances; tasks queued from other threads run (service callbacks)
+//   2. components that have not started yet start
+//   3. events: focus, quit, keys released, pointer press/move/release, in arrival order
+//   4. pointer drag, once, to the object pressed (while a press is held)
+//   5. OnFrame of every active component
+//   6. routines
+//   7. tweens
+//   8. a scene whose load was allowed to activate replaces the current one
+//   9. destroyed objects are freed
+// Drawing is the back end's business after RunFrame returns.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Events.h"
+#include "engine/Routine.h"
+#include "engine/SceneManager.h"
+#include "engine/Services.h"
+#include "engine/Tween.h"
+
+class Engine {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    static Engine& Current();
+    static bool Exists();
+
+    // One frame of dt seconds of game time; milliseconds is the platform's monotonic clock.
+    void RunFrame(double dt, std::int64_t milliseconds);
+    void Push(const InputEvent& event);
+    // Thread-safe: runs fn on the main thread at the start of the next frame.
+    void Post(std::function<void()> fn);
+
+    Scheduler& Routines() { return scheduler_; }
+    TweenSystem& Tweens() { return tweens_; }
+    SceneManager& Scenes() { return scenes_; }
+
+    double GameTime() const { return gameTime_; }
+    float DeltaTime() const { return deltaTime_; }
+    std::int64_t Milliseconds() const { return milliseconds_; }
+    std::uint64_t FrameCount() const { return frame_; }
+
+    // Screen in pixels, and how it maps to world units (the camera) and to the UI canvas.
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int width, int height);
+    Vec2 cameraCenter{0, 0};
+    float pixelsPerUnit = 1.0f;
+    Vec2 ScreenToWorld(Vec2 screen) const;
+    Vec2 WorldToScreen(Vec2 world) const;
+    // Pixels per canvas unit, from the active canvas scaler (1 when there is none).
+    float CanvasScale() const;
+    Vec2 ScreenToCanvas(Vec2 screen) const;
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+
+    bool KeyReleased(Key key) const { return keysReleased_.contains(key); }
+    bool PointerHeld() const { return pointerHeld_; }
+    Vec2 PointerPosition() const { return pointerPosition_; }
+
+    void RequestQuit();
+    bool QuitRequested() const { return quitRequested_; }
+    bool HasFocus() const { return hasFocus_; }
+
+    AudioOutput* audio = nullptr;
+    LinkOpener* links = nullptr;
+
+private:
+    void HandleEvent(const InputEvent& event);
+    void PointerDown(Vec2 position);
+    SceneObject* HitTest(Vec2 screen) const;
+    void DeliverToPressed(void (Component::*handler)(const PointerEvent&));
+    void NotifyQuit();
+
+    Scheduler scheduler_;
+    TweenSystem tweens_;
+    SceneManager scenes_;
+
+    double gameTime_ = 0;
+    float deltaTime_ = 0;
+    std::int64_t milliseconds_ = 0;
+    std::uint64_t frame_ = 0;
+    int screenWidth_ = 1280, screenHeight_ = 1920;
+
+    std::vector<InputEvent> events_;
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
+    std::set<Key> keysReleased_;
+    bool pointerHeld_ = false;
+    bool pressedThisFrame_ = false;
+    Vec2 pointerPosition_{};
+    Ref<SceneObject> pressed_;
+    bool quitRequested_ = false;
+    bool quitNotified_ = false;
+    bool hasFocus_ = true;
+};
+
+// Short forms for game code.
+namespace Time {
+inline double Now() { return Engine::Current().GameTime(); }
+inline float Delta() { return Engine::Current().DeltaTime(); }
+inline std::int64_t Milliseconds() { return Engine::Current().Milliseconds(); }
+}  // namespace Time
+
+namespace Screen {
+inline int Width() { return Engine::Current().ScreenWidth(); }
+inline int Height() { return Engine::Current().ScreenHeight(); }
+}  // namespace Screen
+
+namespace Keys {
+inline bool Released(Key key) { return Engine::Current().KeyReleased(key); }
+}  // namespace Keys
+
+namespace App {
+inline void Quit() { Engine::Current().RequestQuit(); }
+void OpenLink(const std::string& url);
+}  // namespace App

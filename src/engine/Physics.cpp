@@ -1,0 +1,61 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+
+BoxCollider::Box BoxCollider::WorldBox() const {
+    Vec3 position = Object().WorldPosition();
+    Vec3 scale = Object().WorldScale();
+    Vec2 center{position.x + offset.x * scale.x, position.y + offset.y * scale.y};
+    Vec2 half{std::fabs(size.x * scale.x) * 0.5f, std::fabs(size.y * scale.y) * 0.5f};
+    return {center - half, center + half};
+}
+
+namespace {
+// Slab test; the entry distance along the ray, when the ray meets the box.
+std::optional<float> Entry(const BoxCollider::Box& box, Vec2 origin, Vec2 direction) {
+    float tMin = 0, tMax = std::numeric_limits<float>::infinity();
+    const float o[2] = {origin.x, origin.y}, d[2] = {direction.x, direction.y};
+    const float lo[2] = {box.min.x, box.min.y}, hi[2] = {box.max.x, box.max.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis]) return std::nullopt;
+            continue;
+        }
+        float t1 = (lo[axis] - o[axis]) / d[axis], t2 = (hi[axis] - o[axis]) / d[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        tMin = std::max(tMin, t1);
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return std::nullopt;
+    }
+    return tMin;
+}
+}  // namespace
+
+BoxCollider* Physics::RayCast(Vec2 origin, Vec2 direction) {
+    Scene* scene = Engine::Current().Scenes().Active();
+    if (!scene || (direction.x == 0 && direction.y == 0)) return nullptr;
+    BoxCollider* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (BoxCollider* collider : scene->FindAll<BoxCollider>()) {
+        BoxCollider::Box box = collider->WorldBox();
+        if (box.Contains(origin)) continue;
+        if (auto t = Entry(box, origin, direction); t && *t < best) {
+            best = *t;
+            nearest = collider;
+        }
+    }
+    return nearest;
+}
+
+BoxCollider* Physics::ColliderAt(Vec2 point) {
+    Scene* scene = Engine::Current().Scenes().Active();
+    if (!scene) return nullptr;
+    for (BoxCollider* collider : scene->FindAll<BoxCollider>())
+        if (collider->WorldBox().Contains(point)) return collider;
+    return nullptr;
+}

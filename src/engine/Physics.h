@@ -1,0 +1,27 @@
+#pragma once
+// 2D box colliders and ray casts against the active scene. A ray does not report a collider
+// that contains its origin, so a cast from a tile's centre finds its neighbours, not itself.
+#include <optional>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+class BoxCollider : public Clonable<BoxCollider> {
+public:
+    Vec2 size{1, 1};    // in the object's local units; the world scale applies
+    Vec2 offset{0, 0};
+
+    struct Box {
+        Vec2 min, max;
+        bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    };
+    Box WorldBox() const;
+};
+
+namespace Physics {
+// The nearest collider hit by the ray from origin along direction (any length, unlimited
+// range), skipping colliders that contain the origin; nullptr when nothing is hit.
+BoxCollider* RayCast(Vec2 origin, Vec2 direction);
+// A collider containing the point, or nullptr.
+BoxCollider* ColliderAt(Vec2 point);
+}  // namespace Physics

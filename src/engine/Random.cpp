@@ -1,0 +1,33 @@
+#include "engine/Random.h"
+
+#include <random>
+
+namespace {
+std::mt19937_64& Stream() {
+    static std::mt19937_64 stream{0x6d61746368337ULL};
+    return stream;
+}
+}  // namespace
+
+void Random::Seed(std::uint64_t seed) { Stream().seed(seed); }
+
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+    // Lemire's multiply-and-reject: exact and the same on every platform, unlike the
+    // standard library's distributions.
+    std::uint64_t x = Stream()();
+    __uint128_t m = static_cast<__uint128_t>(x) * span;
+    std::uint64_t low = static_cast<std::uint64_t>(m);
+    if (low < span) {
+        std::uint64_t threshold = -span % span;
+        while (low < threshold) {
+            x = Stream()();
+            m = static_cast<__uint128_t>(x) * span;
+            low = static_cast<std::uint64_t>(m);
+        }
+    }
+    return static_cast<int>(minInclusive + static_cast<std::int64_t>(m >> 64));
+}
+
+double Random::Unit() { return static_cast<double>(Stream()() >> 11) * 0x1.0p-53; }

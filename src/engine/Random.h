@@ -1,0 +1,12 @@
+#pragma once
+// The engine's random numbers: one seedable stream for the whole game, so that a seed
+// replays a run exactly. Ranges are drawn without modulo bias.
+#include <cstdint>
+
+namespace Random {
+void Seed(std::uint64_t seed);
+// Uniform in [minInclusive, maxExclusive); minInclusive when the range is empty.
+int Range(int minInclusive, int maxExclusive);
+// Uniform in [0, 1).
+double Unit();
+}  // namespace Random

@@ -1,0 +1,69 @@
+#pragma once
+// A scene: the objects of one screen of the game. The scene owns its objects; destroying an
+// object makes every reference to it read as absent at once and frees it at the end of the
+// frame. Unloading the scene destroys all of its objects and their routines.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/SceneObject.h"
+
+class Scene {
+public:
+    explicit Scene(std::string name);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    const std::string& Name() const { return name_; }
+
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // An object to clone from, kept out of play (see SceneObject::IsTemplate).
+    SceneObject& CreateTemplate(std::string name);
+    // A deep copy: the object, its components (with their field values) and its children.
+    // References inside the copy are not remapped: components find their parts in OnCreate.
+    SceneObject& Clone(const SceneObject& original, SceneObject* parent = nullptr);
+    void Destroy(SceneObject& object);
+
+    // The first active object's T, in creation order.
+    template <class T>
+    T* FindActive() const {
+        for (auto& object : objects_)
+            if (!object->IsDestroyed() && object->IsActive())
+                if (T* t = object->Find<T>()) return t;
+        return nullptr;
+    }
+    // Every T of the scene's live objects, in creation order.
+    template <class T>
+    std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> found;
+        for (auto& object : objects_)
+            if (!object->IsDestroyed() && (includeInactive || object->IsActive()))
+                for (T* t : object->FindAll<T>()) found.push_back(t);
+        return found;
+    }
+    SceneObject* FindObject(const std::string& objectName) const;
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    std::vector<SceneObject*> Roots() const;
+
+    // The engine's side: building, starting, per-frame calls and the end-of-frame sweep.
+    void BeginBuild();
+    void EndBuild();
+    void StartPending();
+    void ForEachActiveComponent(const std::function<void(Component&)>& visit) const;
+    void CollectDestroyed();
+    void DestroyAll();
+
+private:
+    friend class SceneObject;
+    void Created(Component& component);
+    void Enable(Component& component);
+    void DestroyTree(SceneObject& object);
+
+    std::string name_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> awaitingCreate_;  // made during the build, created at its end
+    std::vector<Component*> awaitingStart_;
+    bool building_ = false;
+};

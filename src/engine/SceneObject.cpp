@@ -1,0 +1,110 @@
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+SceneObject::SceneObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
+    handle_ = ObjectTable::Register(this);
+}
+
+SceneObject::~SceneObject() { ObjectTable::Release(handle_); }
+
+bool SceneObject::IsActive() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->activeSelf_ || o->template_) return false;
+    return true;
+}
+
+bool SceneObject::IsTemplate() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o->template_) return true;
+    return false;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active == activeSelf_ || destroyed_) return;
+    bool wasActive = IsActive();
+    activeSelf_ = active;
+    bool isActive = IsActive();
+    if (wasActive != isActive) NotifyActivation(isActive);
+}
+
+void SceneObject::NotifyActivation(bool becameActive) {
+    for (auto& c : components_) {
+        if (!c->created_) continue;
+        if (becameActive) {
+            c->OnEnabled();
+        } else {
+            Engine::Current().Routines().StopAll(c.get());
+            c->OnDisabled();
+        }
+    }
+    for (SceneObject* child : children_)
+        if (child->activeSelf_) child->NotifyActivation(becameActive);
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+    if (parent == parent_ || parent == this) return;
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+}
+
+Vec3 SceneObject::WorldPosition() const {
+    if (!parent_) return localPosition;
+    Vec3 origin = parent_->WorldPosition();
+    Vec3 scale = parent_->WorldScale();
+    if (pinned_ && pinned_->local == localPosition && pinned_->parentOrigin == origin && pinned_->parentScale == scale)
+        return pinned_->world;
+    return origin + localPosition.Scaled(scale);
+}
+
+Vec3 SceneObject::WorldScale() const {
+    if (!parent_) return localScale;
+    return localScale.Scaled(parent_->WorldScale());
+}
+
+void SceneObject::SetWorldPosition(Vec3 position) {
+    if (!parent_) {
+        localPosition = position;
+        return;
+    }
+    Vec3 origin = parent_->WorldPosition();
+    Vec3 scale = parent_->WorldScale();
+    auto divide = [](float v, float s) { return s == 0 ? 0.0f : v / s; };
+    localPosition = {divide(position.x - origin.x, scale.x), divide(position.y - origin.y, scale.y),
+                     divide(position.z - origin.z, scale.z)};
+    pinned_ = Pinned{position, localPosition, origin, scale};
+}
+
+SceneObject* SceneObject::FindChild(const std::string& childName) const {
+    for (SceneObject* child : children_) {
+        if (child->name == childName) return child;
+        if (SceneObject* found = child->FindChild(childName)) return found;
+    }
+    return nullptr;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    Component& ref = *component;
+    components_.push_back(std::move(component));
+    scene_->Created(ref);
+}
+
+bool Component::IsActive() const { return object_ && !object_->IsDestroyed() && object_->IsActive(); }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!IsActive()) {
+        Log::Warning("A routine cannot start on the inactive object \"" + object_->name + "\"");
+        return {};
+    }
+    return Engine::Current().Routines().Start(std::move(routine), this);
+}
+
+void Component::StopRoutine(RoutineHandle routine) { Engine::Current().Routines().Stop(routine); }
+
+void Component::StopAllRoutines() { Engine::Current().Routines().StopAll(this); }

@@ -1,0 +1,32 @@
+#include "engine/ui/Button.h"
+
+#include "engine/Engine.h"
+#include "engine/ui/LayoutRect.h"
+
+void Button::Click() {
+    if (interactable) onClick.Invoke();
+}
+
+void Button::OnPointerRelease(const PointerEvent& event) {
+    bool wasPressed = pressed_;
+    pressed_ = false;
+    if (!wasPressed) return;
+    auto* rect = Object().Find<LayoutRect>();
+    Vec2 canvasPoint = Engine::Current().ScreenToCanvas(event.screenPosition);
+    if (!rect || rect->ContainsWorldPoint(canvasPoint)) Click();
+}
+
+void AnimatedButton::Click() {
+    if (!interactable || blocked_ || !IsActive()) return;
+    blocked_ = true;
+    lastTrigger_ = "Pressed";
+    pressedAt_ = Time::Now();
+    StartRoutine(FireAfterDelay());
+}
+
+Routine AnimatedButton::FireAfterDelay() {
+    co_await Seconds(CLICK_DELAY);
+    onClick.Invoke();
+    co_await Seconds(BLOCK_TIME - CLICK_DELAY);
+    blocked_ = false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The root of a UI tree. Its descendants are laid out in canvas units, with the canvas's
+// origin at the centre of the screen; the scaler decides how canvas units meet pixels.
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+class Canvas : public Clonable<Canvas> {};
+
+class CanvasScaler : public Clonable<CanvasScaler> {
+public:
+    Vec2 referenceResolution{1280, 1920};
+    // 0 scales the layout to the screen's width, 1 to its height; between, a blend.
+    float matchFactor = 0;
+
+    // Pixels per canvas unit on a screen of this size.
+    float ScaleFor(int screenWidth, int screenHeight) const;
+};

@@ -1,0 +1,18 @@
+#pragma once
+class Scene;
+
+// Board geometry of the Game scene, shared by its builder and by tests.
+struct GameSceneLayout {
+    static constexpr int COLUMNS = 8;
+    static constexpr int ROWS = 9;
+    static constexpr int KINDS = 6;
+    static constexpr float BOARD_WIDTH = 1120;
+    static constexpr float BOARD_HEIGHT = 1260;
+    static constexpr float BOARD_X = 0;
+    static constexpr float BOARD_Y = -220;
+    static constexpr float TILE_SIZE = 100;      // the template's natural size
+    static constexpr float COLLIDER_SIZE = 80;   // smaller than a cell, so that a diagonal ray
+                                                 // meets the diagonal neighbour first
+};
+
+void BuildGameScene(Scene& scene);
