@@ -41,6 +41,9 @@ public:
     // Every key with its value, sorted by key, unflushed writes included.
     virtual std::map<std::string, Value> All() = 0;
     virtual void Flush() = 0;
+    // True for a store backed by a file; false for an in-memory one, including the fallback
+    // after a file could not be used (callers that must not lose a write check this).
+    virtual bool OnDisk() const { return false; }
 
     // Fault switch for tests: while set, every operation throws StoreError with this message.
     void SetFault(std::optional<std::string> message) { fault_ = std::move(message); }

@@ -1,0 +1,360 @@
+#include "engine/prefs/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+#include "engine/Log.h"
+
+namespace {
+
+// Writes kept until the next flush: a value to store, or nullopt to delete.
+using Pending = std::map<std::string, std::optional<PreferenceStore::Value>>;
+
+class MemoryStore final : public PreferenceStore {
+public:
+    bool HasKey(const std::string& key) override {
+        ThrowIfFaulted();
+        return values_.count(key) != 0;
+    }
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override {
+        ThrowIfFaulted();
+        auto it = values_.find(key);
+        if (it == values_.end()) return defaultValue;
+        const auto* v = std::get_if<std::int32_t>(&it->second);
+        return v != nullptr ? *v : defaultValue;
+    }
+    std::string GetString(const std::string& key, const std::string& defaultValue) override {
+        ThrowIfFaulted();
+        auto it = values_.find(key);
+        if (it == values_.end()) return defaultValue;
+        const auto* v = std::get_if<std::string>(&it->second);
+        return v != nullptr ? *v : defaultValue;
+    }
+    std::optional<Value> Get(const std::string& key) override {
+        ThrowIfFaulted();
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
+    void SetInt(const std::string& key, std::int32_t value) override {
+        ThrowIfFaulted();
+        values_[key] = value;
+    }
+    void SetString(const std::string& key, const std::string& value) override {
+        ThrowIfFaulted();
+        values_[key] = value;
+    }
+    void DeleteKey(const std::string& key) override {
+        ThrowIfFaulted();
+        values_.erase(key);
+    }
+    void DeleteAll() override {
+        ThrowIfFaulted();
+        values_.clear();
+    }
+    std::map<std::string, Value> All() override {
+        ThrowIfFaulted();
+        return values_;
+    }
+    void Flush() override { ThrowIfFaulted(); }
+
+private:
+    std::map<std::string, Value> values_;
+};
+
+std::string SqliteMessage(sqlite3* db, const std::string& what) {
+    return what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw StoreError(SqliteMessage(db, "preference store query failed"));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, const std::string& text) {
+        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& Bind(int index, std::int64_t number) {
+        Check(sqlite3_bind_int64(stmt_, index, number));
+        return *this;
+    }
+    // True while a row is available.
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError(SqliteMessage(db_, "preference store access failed"));
+    }
+    std::string Text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return data != nullptr ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    int Type(int column) const { return sqlite3_column_type(stmt_, column); }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) throw StoreError(SqliteMessage(db_, "preference store query failed"));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw StoreError("preference store command failed: " + text);
+    }
+}
+
+// A row as stored: a row whose value does not match its type is reported, not guessed at.
+PreferenceStore::Value RowValue(const Statement& row, const std::string& key) {
+    const std::string type = row.Text(1);
+    if (type == "int") {
+        if (row.Type(2) == SQLITE_INTEGER) {
+            const std::int64_t v = row.Int(2);
+            if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<std::int32_t>(v);
+        }
+        throw StoreError("stored value of \"" + key + "\" is not a 32-bit integer");
+    }
+    if (row.Type(2) != SQLITE_TEXT) throw StoreError("stored value of \"" + key + "\" is not text");
+    return row.Text(2);
+}
+
+class SqliteStore final : public PreferenceStore {
+public:
+    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    ~SqliteStore() override { sqlite3_close_v2(db_); }
+
+    bool HasKey(const std::string& key) override {
+        ThrowIfFaulted();
+        if (auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
+        if (wiped_) return false;
+        Statement q(db_, "SELECT 1 FROM prefs WHERE key = ?1");
+        q.Bind(1, key);
+        return q.Step();
+    }
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override {
+        auto v = Get(key);
+        const auto* n = v ? std::get_if<std::int32_t>(&*v) : nullptr;
+        return n != nullptr ? *n : defaultValue;
+    }
+    std::string GetString(const std::string& key, const std::string& defaultValue) override {
+        auto v = Get(key);
+        const auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
+        return s != nullptr ? *s : defaultValue;
+    }
+    std::optional<Value> Get(const std::string& key) override {
+        ThrowIfFaulted();
+        if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+        if (wiped_) return std::nullopt;
+        Statement q(db_, "SELECT key, type, value FROM prefs WHERE key = ?1");
+        q.Bind(1, key);
+        if (!q.Step()) return std::nullopt;
+        return RowValue(q, key);
+    }
+    void SetInt(const std::string& key, std::int32_t value) override {
+        ThrowIfFaulted();
+        pending_[key] = Value(value);
+    }
+    void SetString(const std::string& key, const std::string& value) override {
+        ThrowIfFaulted();
+        pending_[key] = Value(value);
+    }
+    void DeleteKey(const std::string& key) override {
+        ThrowIfFaulted();
+        pending_[key] = std::nullopt;
+    }
+    void DeleteAll() override {
+        ThrowIfFaulted();
+        pending_.clear();
+        wiped_ = true;
+    }
+    std::map<std::string, Value> All() override {
+        ThrowIfFaulted();
+        std::map<std::string, Value> all;
+        if (!wiped_) {
+            Statement q(db_, "SELECT key, type, value FROM prefs");
+            while (q.Step()) {
+                std::string key = q.Text(0);
+                all.insert_or_assign(key, RowValue(q, key));
+            }
+        }
+        for (const auto& [key, value] : pending_) {
+            if (value) all.insert_or_assign(key, *value);
+            else all.erase(key);
+        }
+        return all;
+    }
+    void Flush() override {
+        ThrowIfFaulted();
+        if (pending_.empty() && !wiped_) return;
+        Exec(db_, "BEGIN IMMEDIATE");
+        try {
+            if (wiped_) Exec(db_, "DELETE FROM prefs");
+            for (const auto& [key, value] : pending_) {
+                if (!value) {
+                    Statement(db_, "DELETE FROM prefs WHERE key = ?1").Bind(1, key).Step();
+                } else if (const auto* n = std::get_if<std::int32_t>(&*value)) {
+                    Statement(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'int', ?2)").Bind(1, key).Bind(2, std::int64_t{*n}).Step();
+                } else {
+                    Statement(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)")
+                        .Bind(1, key)
+                        .Bind(2, std::get<std::string>(*value))
+                        .Step();
+                }
+            }
+            Exec(db_, "COMMIT");
+        } catch (...) {
+            // Nothing of this flush reaches the file; the writes stay pending for the next one.
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        pending_.clear();
+        wiped_ = false;
+    }
+    bool OnDisk() const override { return true; }
+
+private:
+    sqlite3* db_;
+    Pending pending_;
+    bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
+};
+
+std::string Timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// Moves a damaged file (and its journal files) out of the way under a name that is not taken
+// yet; returns the new name, or empty when it could not be moved.
+std::filesystem::path MoveAside(const std::filesystem::path& file) {
+    const std::string stem = file.string() + ".damaged-" + Timestamp();
+    for (int n = 0; n < 1000; ++n) {
+        std::filesystem::path target = n == 0 ? stem : stem + "-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::exists(target, ec) || ec) continue;
+        if (std::filesystem::exists(target.string() + "-wal") || std::filesystem::exists(target.string() + "-shm")) continue;
+        std::filesystem::rename(file, target, ec);
+        if (ec) return {};
+        for (const char* side : {"-wal", "-shm"}) {
+            std::filesystem::path from = file.string() + side;
+            if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, target.string() + side, ec);
+        }
+        return target;
+    }
+    return {};
+}
+
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+struct OpenFailure {
+    std::string message;
+    bool damaged;
+};
+
+sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](const std::string& message, bool damaged) -> sqlite3* {
+        failure = {message, damaged};
+        sqlite3_close_v2(db);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail(db != nullptr ? sqlite3_errmsg(db) : "out of memory", false);
+    sqlite3_busy_timeout(db, 1000);
+    char* message = nullptr;
+    auto run = [&](const char* sql) {
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        message = nullptr;
+        failure = {text, IsDamage(rc)};
+        return false;
+    };
+    // Look before changing anything: a damaged file must be kept exactly as it was found.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    else verdict = sqlite3_errmsg(db);
+    const bool unreadable = IsDamage(sqlite3_errcode(db));
+    sqlite3_finalize(check);
+    if (verdict != "ok") return fail(unreadable ? verdict : "integrity check failed: " + verdict, true);
+    // A file that holds some other table under our name is as unusable as garbage.
+    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'prefs'", -1, &check, nullptr);
+    const bool hasTable = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW;
+    sqlite3_finalize(check);
+    if (hasTable) {
+        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &check, nullptr);
+        sqlite3_finalize(check);
+        if (rc != SQLITE_OK) return fail(std::string("its prefs table has another layout: ") + sqlite3_errmsg(db), true);
+    }
+    if (!run("PRAGMA journal_mode = WAL") || !run("PRAGMA synchronous = FULL") ||
+        !run("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
+             "type TEXT NOT NULL CHECK (type IN ('int','string')), value NOT NULL)")) {
+        return fail(failure.message, failure.damaged);
+    }
+    return db;
+}
+
+}  // namespace
+
+std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() { return std::make_unique<MemoryStore>(); }
+
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenFolder(const std::filesystem::path& dataDir) {
+    const std::filesystem::path file = dataDir / "prefs.db";
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        Log::Error("Preference store: cannot create the data folder " + dataDir.string() + " (" + ec.message() +
+                   "); settings and records will not be saved this run");
+        return InMemory();
+    }
+    OpenFailure failure;
+    if (sqlite3* db = OpenAndCheck(file, failure)) return std::make_unique<SqliteStore>(db);
+    if (!failure.damaged) {
+        Log::Error("Preference store: cannot open " + file.string() + " (" + failure.message +
+                   "); settings and records will not be saved this run");
+        return InMemory();
+    }
+    const std::filesystem::path aside = MoveAside(file);
+    if (aside.empty()) {
+        Log::Error("Preference store: " + file.string() + " is damaged (" + failure.message +
+                   ") and could not be moved aside; it is left as it is and settings and records will not be saved this run");
+    } else {
+        Log::Error("Preference store: " + file.string() + " is damaged (" + failure.message + "); kept it as " + aside.string() +
+                   " and settings and records will not be saved this run");
+    }
+    return InMemory();
+}
+
+namespace {
+std::unique_ptr<PreferenceStore>& ActiveStore() {
+    static std::unique_ptr<PreferenceStore> store = PreferenceStore::InMemory();
+    return store;
+}
+}  // namespace
+
+PreferenceStore& Preferences::Active() { return *ActiveStore(); }
+
+std::unique_ptr<PreferenceStore> Preferences::Install(std::unique_ptr<PreferenceStore> store) {
+    return std::exchange(ActiveStore(), store ? std::move(store) : PreferenceStore::InMemory());
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include "engine/prefs/DataFolder.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "persistence/TestSupport.h"
+
+using testsupport::EnvVar;
+using testsupport::LogCapture;
+using testsupport::TempFolder;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::filesystem::path> DamagedCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("prefs.db.damaged-", 0) == 0 &&
+            entry.path().extension() != ".db-wal")
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Runs SQL on the file with a connection of its own, as another program would.
+std::string Sql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    std::string result;
+    char* error = nullptr;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* out, int columns, char** values, char**) {
+            auto& text = *static_cast<std::string*>(out);
+            for (int i = 0; i < columns; ++i) text += std::string(values[i] ? values[i] : "NULL") + (i + 1 < columns ? "|" : "\n");
+            return 0;
+        },
+        &result, &error);
+    if (error != nullptr) {
+        result += std::string("error: ") + error;
+        sqlite3_free(error);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// Keys and values that would break a store pasting them into SQL or cutting text at a NUL.
+const std::vector<std::pair<std::string, PreferenceStore::Value>> kAwkwardEntries = {
+    {"plain", std::int32_t{7}},
+    {"min", std::int32_t{INT_MIN}},
+    {"max", std::int32_t{INT_MAX}},
+    {"'; DROP TABLE prefs; --", std::string("x'); DELETE FROM prefs; --")},
+    {std::string("nul\0key", 7), std::string("a\0b", 3)},
+    {"emoji \xF0\x9F\x98\x80", std::string("\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE")},
+    {"empty", std::string()},
+};
+
+}  // namespace
+
+class BothStores : public ::testing::TestWithParam<bool> {
+protected:
+    std::unique_ptr<PreferenceStore> Make() {
+        if (!GetParam()) return PreferenceStore::InMemory();
+        auto store = PreferenceStore::OpenFolder(folder_.path());
+        EXPECT_TRUE(store->OnDisk());
+        return store;
+    }
+    TempFolder folder_;
+};
+
+TEST_P(BothStores, ReadsSeeWritesAndKeepKindsApart) {
+    auto store = Make();
+    for (const auto& [key, value] : kAwkwardEntries) {
+        if (const auto* n = std::get_if<std::int32_t>(&value)) store->SetInt(key, *n);
+        else store->SetString(key, std::get<std::string>(value));
+    }
+    for (const auto& [key, value] : kAwkwardEntries) {
+        EXPECT_TRUE(store->HasKey(key));
+        EXPECT_EQ(store->Get(key), value);
+    }
+    // A key of the other kind reads as the caller's default, and a missing one too.
+    EXPECT_EQ(store->GetString("plain", "dflt"), "dflt");
+    EXPECT_EQ(store->GetInt("empty", -4), -4);
+    EXPECT_EQ(store->GetInt("missing", 9), 9);
+    EXPECT_FALSE(store->Get("missing"));
+
+    store->DeleteKey("plain");
+    store->SetString("min", "now text");
+    const auto all = store->All();
+    EXPECT_EQ(all.size(), kAwkwardEntries.size() - 1);
+    EXPECT_EQ(all.count("plain"), 0u);
+    EXPECT_EQ(all.at("min"), PreferenceStore::Value(std::string("now text")));
+
+    store->DeleteAll();
+    store->SetInt("after", 1);
+    EXPECT_FALSE(store->HasKey("max"));
+    EXPECT_EQ(store->All(), (std::map<std::string, PreferenceStore::Value>{{"after", std::int32_t{1}}}));
+}
+
+TEST_P(BothStores, FaultSwitchMakesEveryOperationThrowUntilCleared) {
+    auto store = Make();
+    store->SetInt("k", 1);
+    store->SetFault("disk on fire");
+    const std::vector<std::function<void()>> operations = {
+        [&] { store->HasKey("k"); },        [&] { store->GetInt("k"); },     [&] { store->GetString("k"); },
+        [&] { store->Get("k"); },           [&] { store->SetInt("k", 2); },  [&] { store->SetString("k", "v"); },
+        [&] { store->DeleteKey("k"); },     [&] { store->DeleteAll(); },     [&] { store->All(); },
+        [&] { store->Flush(); },
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        try {
+            operations[i]();
+            ADD_FAILURE() << "operation " << i << " did not throw";
+        } catch (const StoreError& e) {
+            EXPECT_STREQ(e.what(), "disk on fire") << "operation " << i;
+        }
+    }
+    store->SetFault(std::nullopt);
+    EXPECT_EQ(store->GetInt("k"), 1);  // the failed writes changed nothing
+    store->Flush();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, BothStores, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnDisk" : "InMemory"; });
+
+TEST(SqliteStore, OnlyFlushedWritesSurviveReopening) {
+    TempFolder folder;
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        for (const auto& [key, value] : kAwkwardEntries) {
+            if (const auto* n = std::get_if<std::int32_t>(&value)) store->SetInt(key, *n);
+            else store->SetString(key, std::get<std::string>(value));
+        }
+        store->Flush();
+        store->SetInt("unflushed", 1);
+        store->DeleteKey("plain");  // not flushed either
+    }
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        EXPECT_FALSE(store->HasKey("unflushed"));
+        for (const auto& [key, value] : kAwkwardEntries) EXPECT_EQ(store->Get(key), value);
+        store->DeleteAll();
+        store->SetString("survivor", "s");
+        store->Flush();
+    }
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    EXPECT_EQ(store->All(), (std::map<std::string, PreferenceStore::Value>{{"survivor", std::string("s")}}));
+    EXPECT_EQ(Sql(folder.path() / "prefs.db", "SELECT key, type, value FROM prefs"), "survivor|string|s\n");
+}
+
+TEST(SqliteStore, FileHasTheAgreedTableAndJournal) {
+    TempFolder folder;
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    store->SetInt("n", 3);
+    store->Flush();
+    const auto file = folder.path() / "prefs.db";
+    EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "wal\n");
+    EXPECT_EQ(Sql(file, "SELECT type, typeof(value), value FROM prefs WHERE key = 'n'"), "int|integer|3\n");
+    EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('x', 'float', 1)").find("CHECK constraint failed"), std::string::npos);
+    EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('n', 'int', 4)").find("UNIQUE constraint failed"), std::string::npos);
+}
+
+TEST(SqliteStore, FlushFailingHalfwayCommitsNothingAndCanBeRetried) {
+    TempFolder folder;
+    const auto file = folder.path() / "prefs.db";
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    store->SetInt("old", 1);
+    store->Flush();
+    // Another program makes the disk refuse one of the rows.
+    Sql(file, "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'poison' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    store->SetInt("a", 1);
+    store->SetString("poison", "p");
+    store->SetInt("z", 2);
+    store->DeleteKey("old");
+    EXPECT_THROW(store->Flush(), StoreError);
+    EXPECT_EQ(Sql(file, "SELECT key FROM prefs ORDER BY key"), "old\n");
+    EXPECT_EQ(store->GetInt("z"), 2);  // still pending, still readable
+    EXPECT_FALSE(store->HasKey("old"));
+
+    Sql(file, "DROP TRIGGER refuse");
+    store->Flush();
+    EXPECT_EQ(Sql(file, "SELECT key FROM prefs ORDER BY key"), "a\npoison\nz\n");
+}
+
+TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", [](const auto& file) { WriteFile(file, std::string(3000, 'x') + "not a database"); }},
+        {"other layout", [](const auto& file) { Sql(file, "CREATE TABLE prefs(name TEXT, number INTEGER); INSERT INTO prefs VALUES ('a', 1)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto file = folder.path() / "prefs.db";
+        c.damage(file);
+        const std::string before = ReadFile(file);
+        LogCapture log;
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::Error);
+        EXPECT_NE(log.lines[0].text.find("is damaged"), std::string::npos) << log.lines[0].text;
+        EXPECT_FALSE(store->OnDisk());
+        store->SetInt("works", 1);
+        store->Flush();
+        EXPECT_EQ(store->GetInt("works"), 1);
+
+        const auto copies = DamagedCopies(folder.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(ReadFile(copies[0]) == before) << "the damaged file was changed";
+        EXPECT_NE(log.lines[0].text.find(copies[0].string()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(PreferenceStore::OpenFolder(folder.path())->OnDisk());  // the next run starts afresh
+    }
+}
+
+TEST(SqliteStore, SecondDamagedFileDoesNotOverwriteTheFirst) {
+    TempFolder folder;
+    const auto file = folder.path() / "prefs.db";
+    LogCapture log;
+    WriteFile(file, std::string(2048, '1'));
+    PreferenceStore::OpenFolder(folder.path());
+    WriteFile(file, std::string(2048, '2'));
+    PreferenceStore::OpenFolder(folder.path());
+    const auto copies = DamagedCopies(folder.path());
+    ASSERT_EQ(copies.size(), 2u);
+    const std::set<std::string> contents{ReadFile(copies[0]), ReadFile(copies[1])};
+    EXPECT_TRUE(contents == (std::set<std::string>{std::string(2048, '1'), std::string(2048, '2')})) << "a damaged copy was overwritten";
+}
+
+TEST(SqliteStore, FolderThatCannotBeMadeGivesOneLineAndAMemoryStore) {
+    TempFolder folder;
+    const auto blocker = folder.path() / "a-file";
+    WriteFile(blocker, "keep me");
+    LogCapture log;
+    auto store = PreferenceStore::OpenFolder(blocker / "data");
+    EXPECT_FALSE(store->OnDisk());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].level, LogLevel::Error);
+    EXPECT_EQ(ReadFile(blocker), "keep me");
+}
+
+TEST(Preferences, ActiveIsInMemoryUntilAStoreIsInstalled) {
+    Preferences::Active().SetInt("before", 1);
+    EXPECT_FALSE(Preferences::Active().OnDisk());
+    TempFolder folder;
+    auto previous = Preferences::Install(PreferenceStore::OpenFolder(folder.path()));
+    EXPECT_EQ(previous->GetInt("before"), 1);
+    EXPECT_TRUE(Preferences::Active().OnDisk());
+    EXPECT_FALSE(Preferences::Active().HasKey("before"));
+    Preferences::Install(std::move(previous));
+    EXPECT_EQ(Preferences::Active().GetInt("before"), 1);
+}
+
+TEST(DataFolder, DefaultFollowsXdgThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/xdg", "/home/p", "/xdg/match3"},
+        {nullptr, "/home/p", "/home/p/.local/share/match3"},
+        {"", "/home/p", "/home/p/.local/share/match3"},
+        {"relative/dir", "/home/p", "/home/p/.local/share/match3"},
+    };
+    for (const Case& c : cases) {
+        EnvVar xdg("XDG_DATA_HOME", c.xdg);
+        EnvVar home("HOME", c.home);
+        EXPECT_EQ(DataFolder::Default(), std::filesystem::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+TEST(DataFolder, ResolveCreatesTheFolderAndRejectsAFile) {
+    TempFolder folder;
+    EnvVar xdg("XDG_DATA_HOME", folder.path().c_str());
+    EXPECT_EQ(DataFolder::Resolve(std::nullopt), folder.path() / "match3");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "match3"));
+    EXPECT_EQ(DataFolder::Resolve(std::string((folder.path() / "x/y").string())), folder.path() / "x/y");
+    WriteFile(folder.path() / "file", "");
+    EXPECT_THROW(DataFolder::Resolve(std::string((folder.path() / "file").string())), std::runtime_error);
+}
