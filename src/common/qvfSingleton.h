@@ -18,7 +18,10 @@ std::string_view ClassName() {
     std::string_view pretty = __PRETTY_FUNCTION__;
     auto start = pretty.find("T = ") + 4;
     auto end = pretty.find_first_of(";]", start);
-    return pretty.substr(start, end - start);
+    std::string_view name = pretty.substr(start, end - start);
+    // Game classes have no namespace; drop any qualifier a test class may carry.
+    if (auto colons = name.rfind("::"); colons != std::string_view::npos) name.remove_prefix(colons + 2);
+    return name;
 }
 }  // namespace detail
 

@@ -1,68 +1,18 @@
 #include "scenes/GameScene.h"
 
-#include <string>
-
-#include "board/BoardManager.h"
-#include "board/EffectTile.h"
-#include "board/Tile.h"
-#include "engine/Physics.h"
 #include "engine/Scene.h"
-#include "engine/Sprite.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/LayoutRect.h"
-#include "engine/ui/UiImage.h"
-#include "play/GUIManager.h"
-#include "shell/GameManager.h"
 
-namespace {
-using L = GameSceneLayout;
-
-SceneObject& BuildTileTemplate(Scene& scene) {
-    SceneObject& tile = scene.CreateTemplate("Tile");
-    tile.Add<SpriteRenderer>();
-    tile.Add<Tile>();
-    auto& collider = tile.Add<BoxCollider>();
-    collider.size = {L::COLLIDER_SIZE, L::COLLIDER_SIZE};
-    tile.Add<LayoutRect>().size = {L::TILE_SIZE, L::TILE_SIZE};
-
-    SceneObject& effect = scene.CreateObject("Effect", &tile);
-    auto& renderer = effect.Add<SpriteRenderer>();
-    renderer.sprite = Sprite::Named("effect");
-    renderer.order = 1;
-    effect.Add<EffectTile>();
-    return tile;
-}
-
-void BuildBoard(Scene& scene) {
-    SceneObject& board = scene.CreateObject("Board");
-    board.localPosition = {L::BOARD_X, L::BOARD_Y, 0};
-    board.Add<LayoutRect>().size = {L::BOARD_WIDTH, L::BOARD_HEIGHT};
-    auto& manager = board.Add<BoardManager>();
-    manager.xSize = L::COLUMNS;
-    manager.ySize = L::ROWS;
-    manager.tile = &BuildTileTemplate(scene);
-    for (int k = 0; k < L::KINDS; ++k) manager.characters.push_back(Sprite::Named("tile_" + std::to_string(k)));
-}
-
-void BuildHud(Scene& scene) {
+SceneObject& BuildCanvas(Scene& scene) {
     SceneObject& canvas = scene.CreateObject("Canvas");
     canvas.Add<Canvas>();
-    canvas.Add<CanvasScaler>();
-
-    SceneObject& hud = scene.CreateObject("HUD", &canvas);
-    auto& gui = hud.Add<GUIManager>();
-
-    SceneObject& center = scene.CreateObject("TimerBarCenter", &canvas);
-    center.localPosition = {0, 760, 0};
-    center.Add<LayoutRect>().size = {60, 60};
-    center.Add<UiImage>().sprite = Sprite::Named("timer_marker");
-    center.SetActive(false);
-    gui.imageTimerBarCenter = &center;
+    canvas.Add<CanvasScaler>().referenceResolution = {1280, 1920};
+    return canvas;
 }
-}  // namespace
 
 void BuildGameScene(Scene& scene) {
-    scene.CreateObject("GameManager").Add<GameManager>();
-    BuildBoard(scene);
-    BuildHud(scene);
+    SceneObject& canvas = BuildCanvas(scene);
+    BuildGameShell(scene, canvas);
+    BuildGameBoard(scene);
+    BuildGameHud(scene, canvas);
 }

@@ -1,5 +1,6 @@
 #pragma once
 class Scene;
+class SceneObject;
 
 // Board geometry of the Game scene, shared by its builder and by tests.
 struct GameSceneLayout {
@@ -15,4 +16,11 @@ struct GameSceneLayout {
                                                  // meets the diagonal neighbour first
 };
 
+// The Game scene is built in parts, one per subsystem: the shell (game manager, sounds,
+// switches, item node and popup), the board, and the HUD on the canvas.
 void BuildGameScene(Scene& scene);
+void BuildGameShell(Scene& scene, SceneObject& canvas);
+void BuildGameBoard(Scene& scene);
+void BuildGameHud(Scene& scene, SceneObject& canvas);
+// The canvas both scenes lay their UI on: reference size 1280 x 1920.
+SceneObject& BuildCanvas(Scene& scene);
