@@ -1,0 +1,200 @@
+#include "app/PrefsCommand.h"
+
+#include <charconv>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "engine/Log.h"
+#include "engine/prefs/DataFolder.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "persistence/SaveData.h"
+#include "persistence/zWrenDataPackString.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+constexpr const char* kUsageText =
+    "usage: match3 prefs [--data-dir DIR] COMMAND\n"
+    "  list                        every key, sorted: key<TAB>type<TAB>value\n"
+    "  get KEY                     one key in the same form\n"
+    "  set KEY int|string VALUE    store a value\n"
+    "  delete KEY                  remove a key\n"
+    "  wipe                        erase everything and reset the records\n"
+    "  decode KEY                  the data pack stored under KEY, one entry a line\n"
+    "Tabs, line breaks and backslashes inside keys and values are shown as \\t, \\n, \\r and \\\\.\n";
+
+// Strict on purpose: what is typed is what gets stored.
+std::optional<std::int32_t> ParseTypedInt(const std::string& text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+// Keeps one key per line whatever the stored text holds.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void PrintLine(std::ostream& out, const std::string& key, const PreferenceStore::Value& value) {
+    if (const auto* n = std::get_if<std::int32_t>(&value)) {
+        out << Escaped(key) << "\tint\t" << *n << '\n';
+    } else {
+        out << Escaped(key) << "\tstring\t" << Escaped(std::get<std::string>(value)) << '\n';
+    }
+}
+
+std::string KindName(const DataPackValue& value) {
+    if (std::holds_alternative<bool>(value)) return "bool";
+    if (std::holds_alternative<std::int32_t>(value)) return "int";
+    if (std::holds_alternative<float>(value)) return "float";
+    return "string";
+}
+
+struct Command {
+    std::optional<std::string> dataDir;
+    std::string name;
+    std::vector<std::string> operands;
+};
+
+// The log goes to err while the command runs.
+class LogToStream {
+public:
+    explicit LogToStream(std::ostream& err)
+        : previous_(Log::SetSink([&err](LogLevel level, std::string_view text) { err << '[' << Log::LevelName(level) << "] " << text << '\n'; })) {}
+    ~LogToStream() { Log::SetSink(std::move(previous_)); }
+    LogToStream(const LogToStream&) = delete;
+    LogToStream& operator=(const LogToStream&) = delete;
+
+private:
+    Log::Sink previous_;
+};
+
+// The command's store is the active one while it runs (wipe goes through SaveData); the
+// previous one comes back afterwards.
+class StoreInstalled {
+public:
+    explicit StoreInstalled(std::unique_ptr<PreferenceStore> store) : previous_(Preferences::Install(std::move(store))) {}
+    ~StoreInstalled() { Preferences::Install(std::move(previous_)); }
+    StoreInstalled(const StoreInstalled&) = delete;
+    StoreInstalled& operator=(const StoreInstalled&) = delete;
+
+private:
+    std::unique_ptr<PreferenceStore> previous_;
+};
+
+int Usage(std::ostream& err, const std::string& problem) {
+    err << "match3 prefs: " << problem << '\n' << kUsageText;
+    return kUsage;
+}
+
+int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::ostream& err) {
+    const auto& ops = command.operands;
+    if (command.name == "list") {
+        for (const auto& [key, value] : store.All()) PrintLine(out, key, value);
+        return kDone;
+    }
+    if (command.name == "wipe") {
+        SaveData::DeleteAndInit(true);
+        return kDone;
+    }
+    const std::string& key = ops[0];
+    const auto value = store.Get(key);
+    if (command.name != "set" && !value) {
+        err << "match3 prefs: no key \"" << key << "\"\n";
+        return kRefused;
+    }
+    if (command.name == "get") {
+        PrintLine(out, key, *value);
+    } else if (command.name == "set") {
+        if (ops[1] == "int") store.SetInt(key, *ParseTypedInt(ops[2]));
+        else store.SetString(key, ops[2]);
+        store.Flush();
+    } else if (command.name == "delete") {
+        store.DeleteKey(key);
+        store.Flush();
+    } else if (command.name == "decode") {
+        if (!std::holds_alternative<std::string>(*value)) {
+            err << "match3 prefs: \"" << key << "\" holds an integer, not a data pack\n";
+            return kRefused;
+        }
+        zWrenDataPackString pack;
+        if (!pack.DecodeDataPackString(zWrenDataPackString::PrefsGetStringUTF8(store, key))) {
+            err << "match3 prefs: \"" << key << "\" does not hold a data pack (its text does not open with WDPS)\n";
+            return kRefused;
+        }
+        for (const auto& [name, entry] : pack.Entries())
+            out << Escaped(name) << '\t' << KindName(entry) << '\t' << Escaped(zWrenDataPackString::ValueText(entry)->first) << '\n';
+    }
+    return kDone;
+}
+
+}  // namespace
+
+int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Command command;
+    std::size_t at = 0;
+    if (at < args.size() && (args[at] == "--help" || args[at] == "-h")) {
+        out << kUsageText;
+        return kDone;
+    }
+    if (at < args.size() && args[at] == "--data-dir") {
+        if (at + 1 >= args.size() || args[at + 1].empty()) return Usage(err, "--data-dir needs a folder");
+        command.dataDir = args[at + 1];
+        at += 2;
+    }
+    if (at >= args.size()) return Usage(err, "no command given");
+    command.name = args[at++];
+    command.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+
+    struct Shape {
+        const char* name;
+        std::size_t operands;
+    };
+    static constexpr Shape kShapes[] = {{"list", 0}, {"get", 1}, {"set", 3}, {"delete", 1}, {"wipe", 0}, {"decode", 1}};
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes)
+        if (command.name == s.name) shape = &s;
+    if (shape == nullptr) return Usage(err, "unknown command \"" + command.name + "\"");
+    if (command.operands.size() != shape->operands)
+        return Usage(err, "\"" + command.name + "\" takes " + std::to_string(shape->operands) + " argument(s), got " +
+                              std::to_string(command.operands.size()));
+    if (command.name == "set") {
+        const std::string& type = command.operands[1];
+        if (command.operands[0].empty()) return Usage(err, "the key must not be empty");
+        if (type != "int" && type != "string") return Usage(err, "unknown type \"" + type + "\" (use int or string)");
+        if (type == "int" && !ParseTypedInt(command.operands[2]))
+            return Usage(err, "\"" + command.operands[2] + "\" is not a 32-bit integer");
+    }
+
+    LogToStream logToErr(err);
+    try {
+        const auto folder = DataFolder::Resolve(command.dataDir);
+        StoreInstalled installed(PreferenceStore::OpenFolder(folder));
+        PreferenceStore& store = Preferences::Active();
+        if (!store.OnDisk()) {
+            err << "match3 prefs: the preference store in " << folder.string() << " cannot be used (see above); nothing was done\n";
+            return kRefused;
+        }
+        return Run(command, store, out, err);
+    } catch (const std::exception& e) {
+        err << "match3 prefs: " << e.what() << "; nothing was changed\n";
+        return kRefused;
+    }
+}

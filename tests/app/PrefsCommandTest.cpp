@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/PrefsCommand.h"
+#include "hearts_items/HeartRechargeManager.h"
+#include "persistence/SaveData.h"
+#include "persistence/TestSupport.h"
+
+using testsupport::ActiveStore;
+using testsupport::EnvVar;
+using testsupport::FakeClock;
+using testsupport::TempFolder;
+
+namespace {
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+}  // namespace
+
+class PrefsCommandTest : public ::testing::Test {
+protected:
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", folder_.path().string()});
+        return RunBare(args);
+    }
+    static Result RunBare(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = RunPrefsCommand(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+    std::string List() { return Run({"list"}).out; }
+
+    // SaveData working on the same folder, as the game would.
+    std::unique_ptr<ActiveStore> GameStore() { return std::make_unique<ActiveStore>(PreferenceStore::OpenFolder(folder_.path())); }
+
+    TempFolder folder_;
+};
+
+TEST_F(PrefsCommandTest, SetGetListDelete) {
+    EXPECT_EQ(Run({"set", "b", "string", "x\ty\\z"}).status, 0);
+    EXPECT_EQ(Run({"set", "a", "int", "-2147483648"}).status, 0);
+    EXPECT_EQ(Run({"set", "c", "string", ""}).status, 0);
+    EXPECT_EQ(List(), "a\tint\t-2147483648\nb\tstring\tx\\ty\\\\z\nc\tstring\t\n");
+    const Result got = Run({"get", "a"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "a\tint\t-2147483648\n");
+    EXPECT_EQ(Run({"set", "a", "string", "now text"}).status, 0);
+    EXPECT_EQ(Run({"delete", "b"}).status, 0);
+    EXPECT_EQ(List(), "a\tstring\tnow text\nc\tstring\t\n");
+}
+
+TEST_F(PrefsCommandTest, BadWordsAreRefusedAndChangeNothing) {
+    ASSERT_EQ(Run({"set", "keep", "int", "1"}).status, 0);
+    const std::string before = List();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no command"},
+        {{"frob"}, 2, "unknown command \"frob\""},
+        {{"get"}, 2, "takes 1 argument"},
+        {{"list", "extra"}, 2, "takes 0 argument"},
+        {{"set", "keep", "int"}, 2, "takes 3 argument"},
+        {{"set", "keep", "float", "1.5"}, 2, "unknown type \"float\""},
+        {{"set", "keep", "int", "2147483648"}, 2, "not a 32-bit integer"},
+        {{"set", "keep", "int", "12abc"}, 2, "not a 32-bit integer"},
+        {{"set", "keep", "int", " 5"}, 2, "not a 32-bit integer"},
+        {{"set", "keep", "int", ""}, 2, "not a 32-bit integer"},
+        {{"set", "", "string", "v"}, 2, "must not be empty"},
+        {{"get", "missing"}, 1, "no key \"missing\""},
+        {{"delete", "missing"}, 1, "no key \"missing\""},
+        {{"decode", "missing"}, 1, "no key \"missing\""},
+        {{"decode", "keep"}, 1, "holds an integer"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(RunBare({"--data-dir"}).status, 2);
+    EXPECT_EQ(List(), before);
+}
+
+TEST_F(PrefsCommandTest, WhatTheCommandWritesTheGameReads) {
+    FakeClock clock(1704067200 + 1000);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"set", "QV_Option", "string", "on"},
+             {"set", "MusicOnOff", "string", "OFF"},
+             {"set", "HeartAmount", "int", "-3"},
+             {"set", "ResetItem1", "int", "9"},
+             {"set", "AppQuitTime", "string", "-8584975396854775808"},
+             {"set", "RechargeRemainTime", "int", "120"},
+         })
+        ASSERT_EQ(Run(args).status, 0);
+
+    auto game = GameStore();
+    EXPECT_TRUE(SaveData::LoadOption());
+    EXPECT_EQ(SaveData::MusicOnOff, "OFF");
+    EXPECT_EQ(SaveData::SFXOnOff, "ON");
+    EXPECT_EQ(SaveData::LoadHeartInfo(), 0);
+    EXPECT_EQ(SaveData::LoadItemInfo("ResetItem1", 5), 9);
+    EXPECT_EQ(LocalDateTime::SecondsBetween(SaveData::LoadAppQuitTime(), LocalDateTime::Now()), 1000);
+    EXPECT_EQ(HeartRechargeManager::m_RechargeRemainTime, 120);
+}
+
+TEST_F(PrefsCommandTest, WhatTheGameWritesTheCommandShows) {
+    EnvVar lcAll("LC_ALL", "en_GB.UTF-8");
+    FakeClock clock(1704067200, std::make_shared<FakeTimeZone>("UTC", 0));
+    {
+        auto game = GameStore();
+        SaveData::HighScore = 4321;
+        ASSERT_TRUE(SaveData::SaveHighScore());
+        SaveData::SaveHeartInfo(4);
+    }
+    EXPECT_EQ(List(),
+              "HeartAmount\tint\t4\n"
+              "HiScoreData\tstring\tVwBEAFAAUwAsAEgAaQBnAGgAUwBjAG8AcgBlACwANAAzADIAMQAsAGkA\n"
+              "QV_HighScore\tstring\ton\n"
+              "SaveDataDate\tstring\t01/01/2024 00:00:00\n");
+    const Result decoded = Run({"decode", "HiScoreData"});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "HighScore\tint\t4321\n");
+
+    ASSERT_EQ(Run({"set", "HiScoreData", "string", "VwBEAFAAUw!="}).status, 0);
+    const Result bad = Run({"decode", "HiScoreData"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("not valid Base64"), std::string::npos) << bad.err;
+    ASSERT_EQ(Run({"set", "HiScoreData", "string", "aABpAA=="}).status, 0);  // "hi"
+    EXPECT_NE(Run({"decode", "HiScoreData"}).err.find("does not hold a data pack"), std::string::npos);
+}
+
+TEST_F(PrefsCommandTest, WipeErasesEverythingAndResetsTheRecords) {
+    ASSERT_EQ(Run({"set", "HeartAmount", "int", "2"}).status, 0);
+    ASSERT_EQ(Run({"set", "QV_Option", "string", "on"}).status, 0);
+    SaveData::HighScore = 50;
+    SaveData::SaveDate = "yesterday";
+    const Result wiped = Run({"wipe"});
+    EXPECT_EQ(wiped.status, 0);
+    EXPECT_EQ(wiped.err, "[info] SaveData.DeleteAndInit : Init\n");
+    EXPECT_EQ(List(), "");
+    EXPECT_EQ(SaveData::HighScore, 0);
+    EXPECT_EQ(SaveData::SaveDate, "(non)");
+}
+
+TEST_F(PrefsCommandTest, DamagedStoreIsReportedAndNothingIsWritten) {
+    std::ofstream(folder_.path() / "prefs.db", std::ios::binary) << std::string(4096, '#');
+    const Result r = Run({"set", "k", "int", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("[error] Preference store: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
+    EXPECT_EQ(List(), "");  // a fresh file now; the damaged one is kept aside
+}
+
+TEST_F(PrefsCommandTest, WithoutDataDirTheDefaultFolderIsUsed) {
+    EnvVar xdg("XDG_DATA_HOME", folder_.path().c_str());
+    EXPECT_EQ(RunBare({"set", "k", "int", "7"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder_.path() / "match3" / "prefs.db"));
+    EXPECT_EQ(RunBare({"get", "k"}).out, "k\tint\t7\n");
+}
