@@ -26,6 +26,8 @@ public:
     void Kill(TweenHandle tween);
     bool IsRunning(TweenHandle tween) const;
     std::size_t Count() const { return tweens_.size(); }
+    // Tweens started since the engine began (for statistics).
+    std::uint64_t StartedCount() const { return nextId_ - 1; }
     void Step(float dt);
     void Clear() { tweens_.clear(); }
 

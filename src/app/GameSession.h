@@ -1,0 +1,24 @@
+#pragma once
+// What every way of running the game sets up first: the log level and the preference store
+// in the data folder. A data folder that cannot be used is said once; the game then runs on
+// an in-memory store and keeps nothing.
+#include <memory>
+#include <ostream>
+
+#include "app/Options.h"
+
+class PreferenceStore;
+
+class GameSession {
+public:
+    GameSession(const GameOptions& options, std::ostream& err);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    bool Ready() const { return ready_; }
+
+private:
+    bool ready_ = false;
+    std::unique_ptr<PreferenceStore> previous_;
+};

@@ -1,0 +1,47 @@
+#include "app/MoveFinder.h"
+
+#include <utility>
+
+namespace {
+constexpr int kAxes[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+
+int RunLength(const Grid<const Sprite*>& kinds, int x, int y, int dx, int dy, const Sprite* kind) {
+    int n = 0;
+    for (int cx = x + dx, cy = y + dy; kinds.Contains(cx, cy) && kinds(cx, cy) == kind; cx += dx, cy += dy) ++n;
+    return n;
+}
+}  // namespace
+
+bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y) {
+    const Sprite* kind = kinds(x, y);
+    if (!kind) return false;
+    for (auto& axis : kAxes)
+        if (RunLength(kinds, x, y, axis[0], axis[1], kind) + RunLength(kinds, x, y, -axis[0], -axis[1], kind) >= 2)
+            return true;
+    return false;
+}
+
+bool AnyLine(const Grid<const Sprite*>& kinds) {
+    for (int x = 0; x < kinds.Width(); ++x)
+        for (int y = 0; y < kinds.Height(); ++y)
+            if (LiesInLine(kinds, x, y)) return true;
+    return false;
+}
+
+std::vector<Swap> LineMakingSwaps(const Grid<const Sprite*>& kinds) {
+    std::vector<Swap> swaps;
+    Grid<const Sprite*> scratch = kinds;
+    const int directions[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int x = 0; x < kinds.Width(); ++x) {
+        for (int y = 0; y < kinds.Height(); ++y) {
+            for (auto& d : directions) {
+                int nx = x + d[0], ny = y + d[1];
+                if (!kinds.Contains(nx, ny) || !kinds(x, y) || !kinds(nx, ny) || kinds(x, y) == kinds(nx, ny)) continue;
+                std::swap(scratch(x, y), scratch(nx, ny));
+                if (LiesInLine(scratch, x, y) || LiesInLine(scratch, nx, ny)) swaps.push_back({x, y, d[0], d[1]});
+                std::swap(scratch(x, y), scratch(nx, ny));
+            }
+        }
+    }
+    return swaps;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Looks at the kinds on the board as a plain grid and lists the swaps that would make a line
+// of three in a row, column or either diagonal, the way the tiles test it.
+#include <vector>
+
+#include "board/Grid.h"
+
+class Sprite;
+
+struct Swap {
+    int x, y;    // the tile pressed
+    int dx, dy;  // towards its neighbour: one of (1,0), (-1,0), (0,1), (0,-1)
+};
+
+// True when a tile of the grid lies in a line of three or more of its kind.
+bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y);
+// Every swap of orthogonal neighbours after which either tile lies in a line.
+std::vector<Swap> LineMakingSwaps(const Grid<const Sprite*>& kinds);
+// True when some tile lies in a line.
+bool AnyLine(const Grid<const Sprite*>& kinds);

@@ -1,0 +1,89 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsDesktopWord(const std::string& word) {
+    return word == "--window" || word == "--fullscreen" || word == "--font" || word == "--screenshot" ||
+           word == "--scene" || word == "--frames";
+}
+bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen"; }
+}  // namespace
+
+const char* GameUsage() {
+    return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
+           "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet]\n"
+           "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
+           "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
+           "       match3 leaderboard [--data-dir DIR]\n"
+           "desktop options: --window WxH, --fullscreen, --font FILE\n";
+}
+
+ParseResult ParseGameOptions(const std::vector<std::string>& args) {
+    GameOptions options;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message), false}; };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (word == "--help" || word == "-h") {
+            return ParseResult{std::nullopt, "", true};
+        } else if (word == "--headless") {
+            options.headless = true;
+        } else if (word == "--autoplay") {
+            options.autoplay = true;
+        } else if (word == "--quiet") {
+            options.quiet = true;
+        } else if (word == "--games") {
+            if (!value(v)) return fail("--games needs a number");
+            if (!ParseNumber(v, options.games) || options.games < 1)
+                return fail("--games takes a whole number of at least 1, not \"" + v + "\"");
+        } else if (word == "--seed") {
+            if (!value(v)) return fail("--seed needs a number");
+            std::uint64_t seed = 0;
+            if (!ParseNumber(v, seed)) return fail("--seed takes a whole number from 0 up, not \"" + v + "\"");
+            options.seed = seed;
+        } else if (word == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+            options.dataDir = v;
+        } else if (word == "--fps") {
+            if (!value(v)) return fail("--fps needs a number");
+            if (!ParseDouble(v, options.fps) || options.fps < 1 || options.fps > 1000)
+                return fail("--fps takes a number from 1 to 1000, not \"" + v + "\"");
+        } else if (IsDesktopWord(word)) {
+            options.desktopArgs.push_back(word);
+            if (DesktopWordTakesValue(word)) {
+                if (!value(v)) return fail(word + " needs a value");
+                options.desktopArgs.push_back(v);
+            }
+        } else {
+            return fail("unknown argument \"" + word + "\"");
+        }
+    }
+    if (options.autoplay && !options.headless) return fail("--autoplay goes with --headless");
+    if (options.headless && !options.autoplay)
+        return fail("--headless needs --autoplay: without a window nothing else plays the game");
+    return ParseResult{options, "", false};
+}

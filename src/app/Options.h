@@ -1,0 +1,27 @@
+#pragma once
+// The game's command line. Wrong words give a clear message and exit status 2.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct GameOptions {
+    bool headless = false;
+    bool autoplay = false;
+    bool quiet = false;
+    int games = 1;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> dataDir;
+    double fps = 60;
+    // Desktop and screenshot words are kept for the desktop front end to read.
+    std::vector<std::string> desktopArgs;
+};
+
+struct ParseResult {
+    std::optional<GameOptions> options;
+    std::string error;  // set when options is empty
+    bool helpAsked = false;
+};
+
+ParseResult ParseGameOptions(const std::vector<std::string>& args);
+const char* GameUsage();

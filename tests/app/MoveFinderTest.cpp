@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MoveFinder.h"
+#include "engine/Sprite.h"
+
+namespace {
+// Rows from the top, one letter a kind, '.' empty.
+Grid<const Sprite*> Kinds(const std::vector<std::string>& rows) {
+    int height = static_cast<int>(rows.size());
+    int width = static_cast<int>(rows[0].size());
+    Grid<const Sprite*> grid(width, height, nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            char c = rows[static_cast<std::size_t>(height - 1 - y)][static_cast<std::size_t>(x)];
+            if (c != '.') grid(x, y) = Sprite::Named(std::string("mf_") + c);
+        }
+    return grid;
+}
+}  // namespace
+
+TEST(MoveFinder, FindsLinesInEveryDirectionAndNothingOnAQuietBoard) {
+    EXPECT_TRUE(AnyLine(Kinds({"ABC", "BCA", "CAB"}))) << "the rising diagonal of Cs";
+    EXPECT_TRUE(AnyLine(Kinds({"CBA", "ACB", "BAC"}))) << "the falling diagonal of Cs";
+    EXPECT_FALSE(AnyLine(Kinds({"AAB", "BBA", "AAB"})));
+    EXPECT_TRUE(AnyLine(Kinds({"A..", "A..", "A.."})));
+    EXPECT_FALSE(AnyLine(Kinds({"A..", "...", "A.."}))) << "an empty cell splits a run";
+}
+
+TEST(MoveFinder, ListsOnlySwapsThatMakeALine) {
+    // The A at the right of the middle row moves up beside the two As of the top row.
+    auto swaps = LineMakingSwaps(Kinds({"AAB", "BBA", "CCD"}));
+    ASSERT_FALSE(swaps.empty());
+    bool found = false;
+    for (const Swap& s : swaps) found |= s.x == 2 && s.y == 1 && s.dx == 0 && s.dy == 1;
+    EXPECT_TRUE(found);
+    for (const Swap& s : swaps) {
+        auto kinds = Kinds({"AAB", "BBA", "CCD"});
+        std::swap(kinds(s.x, s.y), kinds(s.x + s.dx, s.y + s.dy));
+        EXPECT_TRUE(LiesInLine(kinds, s.x, s.y) || LiesInLine(kinds, s.x + s.dx, s.y + s.dy));
+    }
+    EXPECT_TRUE(LineMakingSwaps(Kinds({"AB", "CD"})).empty());
+}
