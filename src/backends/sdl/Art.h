@@ -1,0 +1,48 @@
+#pragma once
+// The game's art, keyed by sprite name and painted by our own code at the size it is drawn.
+// A name is found in three steps: an exact entry (the tiles, the highlight, the timer bar),
+// then the words of the name ("button_music_off" is a button face with a crossed-out note,
+// any name with "heart" a heart), and otherwise a neat rounded panel painted white, so that
+// the image's colour tints it. New art is one more entry in ArtTable.cpp.
+#include <functional>
+#include <string>
+
+#include "backends/sdl/Picture.h"
+
+using Painter = std::function<void(Picture&)>;
+
+struct ArtEntry {
+    Painter paint;
+    // False for the fallback panel: a name we have no picture for.
+    bool known = true;
+};
+
+ArtEntry ArtFor(const std::string& spriteName);
+
+// The full-screen background behind the board and the UI.
+void PaintBackdrop(Picture& picture);
+
+// The painters, grouped by what they show (ArtTiles.cpp, ArtInterface.cpp).
+namespace art {
+inline constexpr int kTileKinds = 8;
+void Tile(Picture& p, int kind);
+void Highlight(Picture& p);
+void TimerMarker(Picture& p);
+void TimerFill(Picture& p);
+void TimerTrack(Picture& p);
+void TimerOverlay(Picture& p);
+void BoardPanel(Picture& p);
+
+enum class Icon { None, Play, Replay, Home, Music, Sound, Shuffle, Leaderboard, WatchAd, Close, MoreApps, Exit, Heart, Plus };
+// A button face in the colour that suits its icon, with the icon on it; crossed out when off.
+void ButtonFace(Picture& p, Icon icon, bool off);
+// The icon alone, white, for a face drawn by another image.
+void IconOnly(Picture& p, Icon icon, bool off);
+void Heart(Picture& p, bool full);
+void Panel(Picture& p);
+void TitleRibbon(Picture& p);
+void Logo(Picture& p, bool second);
+void Banner(Picture& p);
+void PlainPanel(Picture& p);
+void Solid(Picture& p);
+}  // namespace art

@@ -1,0 +1,41 @@
+#pragma once
+// The desktop game and its pictures without a window, for main.cpp to call.
+//
+//   match3 [--window WxH] [--fullscreen] [--font FILE] [--seed S] [--data-dir DIR]
+//   match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+
+struct DesktopOptions {
+    GameOptions game;  // data folder, seed, quiet
+    int width = 540, height = 960;
+    bool fullscreen = false;
+    std::string font;  // empty: the Debian font
+};
+
+struct ScreenshotOptions {
+    GameOptions game;  // the seed; a data folder only when one is named (else nothing is kept)
+    std::string file;
+    std::string scene = "Menu";
+    int frames = 120;
+    int width = 540, height = 960;
+    std::string font;
+};
+
+struct DesktopCommand {
+    std::optional<DesktopOptions> desktop;       // set when the game is to be played
+    std::optional<ScreenshotOptions> screenshot;  // set for --screenshot
+    std::string error;                            // set when neither is
+};
+
+// Reads the desktop words that ParseGameOptions kept aside (GameOptions::desktopArgs).
+DesktopCommand ParseDesktopCommand(const GameOptions& game);
+
+// Both return the exit status: 0 when the game ended by quitting or the picture was written;
+// 1 with a message on err when the desktop (video, window, font) or the file cannot be had.
+int RunDesktop(const DesktopOptions& options, std::ostream& err);
+int RunScreenshot(const ScreenshotOptions& options, std::ostream& err);

@@ -1,0 +1,234 @@
+#include "backends/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/sdl/ArtCache.h"
+#include "backends/sdl/MixerAudio.h"
+#include "backends/sdl/SceneDrawer.h"
+#include "backends/sdl/SdlLinks.h"
+#include "backends/sdl/TextDrawer.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRect.h"
+
+namespace {
+// The layout every scene is designed on.
+constexpr Vec2 kReference{1280, 1920};
+constexpr double kVirtualFps = 60;
+// A stalled frame (a dragged window, a debugger) counts as this much game time at most.
+constexpr double kLongestFrame = 0.25;
+
+bool UnderCanvas(const SceneObject& object) {
+    const SceneObject* root = &object;
+    while (root->Parent()) root = root->Parent();
+    return root->Find<Canvas>() != nullptr;
+}
+}  // namespace
+
+SdlBackend::SdlSession::SdlSession() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw DesktopError(std::string("cannot start SDL's video (") + SDL_GetError() + ")");
+}
+
+SdlBackend::SdlSession::~SdlSession() { SDL_Quit(); }
+
+void SdlBackend::WindowCloser::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+void SdlBackend::RendererCloser::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+
+SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    windowOwner_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(1, options.width), std::max(1, options.height), flags));
+    window_ = windowOwner_.get();
+    if (!window_) throw DesktopError(std::string("cannot open a window (") + SDL_GetError() + ")");
+
+    if (!options.softwareRenderer)
+        rendererOwner_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!rendererOwner_) rendererOwner_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+    renderer_ = rendererOwner_.get();
+    if (!renderer_) throw DesktopError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) refreshRate_ = mode.refresh_rate;
+
+    std::string font = options.fontPath.empty() ? TextDrawer::DefaultFontPath() : options.fontPath;
+    try {
+        text_ = std::make_unique<TextDrawer>(renderer_, font);
+    } catch (const FontError& e) {
+        throw DesktopError(e.what());
+    }
+    art_ = std::make_unique<ArtCache>(renderer_);
+    drawer_ = std::make_unique<SceneDrawer>(renderer_, *art_, *text_);
+    if (options.audio) {
+        audio_ = std::make_unique<MixerAudio>();
+        engine_.audio = audio_.get();
+    }
+    if (options.openLinks) {
+        links_ = std::make_unique<SdlLinks>();
+        engine_.links = links_.get();
+    }
+
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    screen_ = VirtualScreenFor(pw, ph);
+    engine_.SetScreenSize(static_cast<int>(screen_.x), static_cast<int>(screen_.y));
+    PlaceCamera();
+    startTicks_ = SDL_GetTicks64();
+    lastCounter_ = SDL_GetPerformanceCounter();
+    Log::Info(std::string("Desktop: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : " without vsync") +
+              ", " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels");
+}
+
+SdlBackend::~SdlBackend() {
+    // The scene's audio sources stop their voices as they go, so they go while audio lives.
+    engine_.Scenes().Unload();
+    engine_.audio = nullptr;
+    engine_.links = nullptr;
+}
+
+Vec2 SdlBackend::VirtualScreenFor(int pixelWidth, int pixelHeight) {
+    float w = static_cast<float>(std::max(1, pixelWidth)), h = static_cast<float>(std::max(1, pixelHeight));
+    float v = std::max(kReference.x / w, kReference.y / h);
+    return {std::round(w * v), std::round(h * v)};
+}
+
+PointerMapping SdlBackend::Mapping() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {{static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h))}, screen_};
+}
+
+void SdlBackend::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int pw = 0, ph = 0;
+            SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+            screen_ = VirtualScreenFor(pw, ph);
+            engine_.Push(InputEvent::Resized(static_cast<int>(screen_.x), static_cast<int>(screen_.y)));
+            continue;
+        }
+        if (auto translated = input_.Translate(event, Mapping())) engine_.Push(*translated);
+    }
+}
+
+// World units are canvas units, centred: the board sits where the layout puts it, and a
+// highlight flying to a UI target lands on it. Should a world rectangle (the board) reach
+// past the screen's edge at that scale, the camera draws back until it fits.
+void SdlBackend::PlaceCamera() {
+    float ppu = engine_.CanvasScale();
+    Vec2 half{static_cast<float>(engine_.ScreenWidth()) * 0.5f, static_cast<float>(engine_.ScreenHeight()) * 0.5f};
+    if (Scene* scene = engine_.Scenes().Active()) {
+        for (const auto& object : scene->Objects()) {
+            if (object->IsDestroyed() || !object->IsActive()) continue;
+            auto* rect = object->Find<LayoutRect>();
+            if (!rect || UnderCanvas(*object)) continue;
+            Vec2 c = object->WorldPosition().XY();
+            Vec2 size = rect->WorldSize();
+            float reachX = std::fabs(c.x) + std::fabs(size.x) * 0.5f, reachY = std::fabs(c.y) + std::fabs(size.y) * 0.5f;
+            if (reachX > 0) ppu = std::min(ppu, half.x / reachX);
+            if (reachY > 0) ppu = std::min(ppu, half.y / reachY);
+        }
+    }
+    engine_.cameraCenter = {0, 0};
+    engine_.pixelsPerUnit = ppu;
+}
+
+double SdlBackend::NextDelta() {
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    return std::clamp(dt, 0.0, kLongestFrame);
+}
+
+void SdlBackend::Frame() {
+    PumpEvents();
+    PlaceCamera();
+    if (options_.virtualClock) {
+        std::uint64_t next = engine_.FrameCount() + 1;
+        auto ms = static_cast<std::int64_t>(std::floor(static_cast<double>(next) * 1000.0 / kVirtualFps));
+        engine_.RunFrame(1.0 / kVirtualFps, ms);
+    } else {
+        double dt = NextDelta();
+        engine_.RunFrame(dt, static_cast<std::int64_t>(SDL_GetTicks64() - startTicks_));
+    }
+    PlaceCamera();
+    Draw();
+    SDL_RenderPresent(renderer_);
+    art_->EndFrame();
+    text_->EndFrame();
+}
+
+void SdlBackend::Frames(int count) {
+    for (int i = 0; i < count && !engine_.QuitRequested(); ++i) Frame();
+}
+
+void SdlBackend::Pace(std::uint64_t frameStartCounter) const {
+    // Vsync usually holds us to the display already; this cap covers a hidden or minimised
+    // window and drivers without it. It sleeps, never spins.
+    double period = 1.0 / refreshRate_;
+    double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) /
+                     static_cast<double>(SDL_GetPerformanceFrequency());
+    if (elapsed < period) SDL_Delay(static_cast<Uint32>((period - elapsed) * 1000.0));
+}
+
+void SdlBackend::Run() {
+    while (!engine_.QuitRequested()) {
+        std::uint64_t start = SDL_GetPerformanceCounter();
+        Frame();
+        if (!options_.virtualClock) Pace(start);
+    }
+}
+
+void SdlBackend::Draw() { drawer_->Draw(engine_); }
+
+SDL_Surface* SdlBackend::Capture() {
+    Draw();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) != 0) {
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    SDL_RenderPresent(renderer_);
+    return surface;
+}
+
+bool SdlBackend::SavePng(const std::string& path, std::string& error) {
+    SDL_Surface* surface = Capture();
+    if (!surface) {
+        error = std::string("cannot read the frame back (") + SDL_GetError() + ")";
+        return false;
+    }
+    bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!saved) error = "cannot write \"" + path + "\" (" + IMG_GetError() + ")";
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+Vec2 SdlBackend::WindowPointOfWorld(Vec2 world) const {
+    Vec2 screen = engine_.WorldToScreen(world);
+    PointerMapping m = Mapping();
+    return {screen.x / m.screen.x * m.window.x, (1 - screen.y / m.screen.y) * m.window.y};
+}
+
+Vec2 SdlBackend::WindowPointOfCanvas(Vec2 canvas) const {
+    Vec2 screen = engine_.CanvasToScreen(canvas);
+    PointerMapping m = Mapping();
+    return {screen.x / m.screen.x * m.window.x, (1 - screen.y / m.screen.y) * m.window.y};
+}

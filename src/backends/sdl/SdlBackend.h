@@ -1,0 +1,112 @@
+#pragma once
+// The desktop back end: an SDL2 window that a person plays with mouse or touch.
+//
+// The engine's screen is virtual: the window's shape at the reference layout's scale, so
+// that the whole 1280 x 1920 layout just fits at a canvas scale of 1 once the canvas
+// decides whether to match the width or the height. A drag is then measured against the
+// tile's size as on the reference phone (0.3 of a tile, whatever the window's size or pixel
+// density), and the world's camera shows the same units as the canvas, which the highlights
+// flying from the board to the timer bar rely on. The window's real pixels are only the
+// drawing's business.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "backends/sdl/SdlInput.h"
+#include "engine/Engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+class ArtCache;
+class TextDrawer;
+class SceneDrawer;
+class MixerAudio;
+class SdlLinks;
+
+// Something the desktop cannot run without (video, a window, the font); what() says which.
+class DesktopError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SdlBackendOptions {
+    int width = 540, height = 960;  // window size in the desktop's units (points)
+    bool fullscreen = false;
+    // Screenshots and tests: frames of exactly 1/60 s on a virtual clock, the software
+    // renderer and no sleeping.
+    bool virtualClock = false;
+    bool softwareRenderer = false;
+    bool audio = true;
+    bool openLinks = true;
+    std::string fontPath;  // empty: the font that scripts/bootstrap installs
+    std::string title = "Match Three";
+};
+
+class SdlBackend {
+public:
+    // Throws DesktopError when SDL, the window, the renderer or the font cannot be had.
+    explicit SdlBackend(const SdlBackendOptions& options);
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    Engine& engine() { return engine_; }
+
+    // One frame: SDL's events into the engine, the engine's frame, the scene drawn.
+    void Frame();
+    void Frames(int count);
+    // Frames at the display's pace until the game has quit.
+    void Run();
+
+    // The frame as it stands, drawn again and read back as an RGBA surface (caller frees).
+    SDL_Surface* Capture();
+    // Writes Capture() as a PNG; false with a message in error.
+    bool SavePng(const std::string& path, std::string& error);
+
+    SDL_Window* Window() const { return window_; }
+    MixerAudio* Audio() const { return audio_.get(); }
+    // Where a world or a canvas point lies in the window's coordinates (as mouse events give).
+    Vec2 WindowPointOfWorld(Vec2 world) const;
+    Vec2 WindowPointOfCanvas(Vec2 canvas) const;
+
+    // The virtual screen for a window of this many pixels.
+    static Vec2 VirtualScreenFor(int pixelWidth, int pixelHeight);
+
+private:
+    void PumpEvents();
+    double NextDelta();
+    void Pace(std::uint64_t frameStartCounter) const;
+    void PlaceCamera();
+    void Draw();
+    PointerMapping Mapping() const;
+
+    struct SdlSession {
+        SdlSession();
+        ~SdlSession();
+    } session_;
+    SdlBackendOptions options_;
+    struct WindowCloser {
+        void operator()(SDL_Window* window) const;
+    };
+    struct RendererCloser {
+        void operator()(SDL_Renderer* renderer) const;
+    };
+    std::unique_ptr<SDL_Window, WindowCloser> windowOwner_;
+    std::unique_ptr<SDL_Renderer, RendererCloser> rendererOwner_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool vsync_ = false;
+    Engine engine_;
+    std::unique_ptr<TextDrawer> text_;
+    std::unique_ptr<ArtCache> art_;
+    std::unique_ptr<SceneDrawer> drawer_;
+    std::unique_ptr<MixerAudio> audio_;
+    std::unique_ptr<SdlLinks> links_;
+    SdlInput input_;
+    Vec2 screen_{1280, 1920};  // the engine's screen as the events of this frame see it
+    std::uint64_t startTicks_ = 0;
+    std::uint64_t lastCounter_ = 0;
+    double refreshRate_ = 60;
+};

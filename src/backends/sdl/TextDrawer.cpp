@@ -1,0 +1,119 @@
+#include "backends/sdl/TextDrawer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr std::uint64_t kKeepFrames = 300;
+constexpr int kMaxPixels = 512;
+constexpr std::size_t kMaxFonts = 48;
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
+const char* TextDrawer::DefaultFontPath() {
+#ifdef MATCH3_DEFAULT_FONT
+    return MATCH3_DEFAULT_FONT;
+#else
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+#endif
+}
+
+TextDrawer::TextDrawer(SDL_Renderer* renderer, std::string fontPath) : renderer_(renderer), path_(std::move(fontPath)) {
+    if (TTF_Init() != 0) throw FontError(std::string("cannot start the font library: ") + TTF_GetError());
+    // Open it once now, so that a missing or broken file is said at start, not mid-game.
+    if (!FontOfSize(32)) {
+        std::string message = "cannot open the font \"" + path_ + "\": " + TTF_GetError();
+        TTF_Quit();
+        throw FontError(message);
+    }
+}
+
+TextDrawer::~TextDrawer() {
+    for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
+    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+    TTF_Quit();
+}
+
+TTF_Font* TextDrawer::FontOfSize(int pixels) {
+    if (auto it = fonts_.find(pixels); it != fonts_.end()) return it->second;
+    if (fonts_.size() >= kMaxFonts) {
+        // Sizes come and go with scaled labels; start afresh rather than keep them all.
+        for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
+        lines_.clear();
+        for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+        fonts_.clear();
+    }
+    TTF_Font* font = TTF_OpenFont(path_.c_str(), pixels);
+    if (font) fonts_[pixels] = font;
+    return font;
+}
+
+const TextDrawer::Line* TextDrawer::Render(const std::string& text, int pixels, TextLabel::Align align) {
+    auto key = std::make_tuple(text, pixels, static_cast<int>(align));
+    auto it = lines_.find(key);
+    if (it == lines_.end()) {
+        TTF_Font* font = FontOfSize(pixels);
+        if (!font) return nullptr;
+        TTF_SetFontWrappedAlign(font, align == TextLabel::Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                      : align == TextLabel::Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                         : TTF_WRAPPED_ALIGN_CENTER);
+        SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+        if (!surface) return nullptr;
+        Line line;
+        line.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        line.width = surface->w;
+        line.height = surface->h;
+        SDL_FreeSurface(surface);
+        if (!line.texture) return nullptr;
+        SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+        it = lines_.emplace(key, line).first;
+    }
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, const Placement& where) {
+    if (text.empty() || colour.a <= 0) return;
+    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixels);
+    const Line* line = Render(text, pixels, where.align);
+    if (!line) return;
+    float w = static_cast<float>(line->width), h = static_cast<float>(line->height);
+    if (where.maxWidth > 0 && w > where.maxWidth) {
+        float shrink = where.maxWidth / w;
+        w *= shrink;
+        h *= shrink;
+    }
+    float left = where.align == TextLabel::Align::Left    ? where.anchor.x
+                 : where.align == TextLabel::Align::Right ? where.anchor.x - w
+                                                          : where.anchor.x - w * 0.5f;
+    SDL_FRect dst{left, where.anchor.y - h * 0.5f, w, h};
+
+    // Light text gets a soft shadow so it reads on the bright art beneath it.
+    float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
+    if (luminance > 0.5f) {
+        SDL_FRect shadow = dst;
+        shadow.y += std::max(1.0f, static_cast<float>(pixels) * 0.06f);
+        SDL_SetTextureColorMod(line->texture, 20, 10, 40);
+        SDL_SetTextureAlphaMod(line->texture, Byte(colour.a * 0.45f));
+        SDL_RenderCopyF(renderer_, line->texture, nullptr, &shadow);
+    }
+    SDL_SetTextureColorMod(line->texture, Byte(colour.r), Byte(colour.g), Byte(colour.b));
+    SDL_SetTextureAlphaMod(line->texture, Byte(colour.a));
+    SDL_RenderCopyF(renderer_, line->texture, nullptr, &dst);
+}
+
+void TextDrawer::EndFrame() {
+    ++frame_;
+    for (auto it = lines_.begin(); it != lines_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = lines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// The desktop back end end to end: SDL events in, the real scenes in between, pixels, sounds
+// and saved records out.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+#include "app/MoveFinder.h"
+#include "backends/sdl/Desktop.h"
+#include "backends/sdl/SdlWorld.h"
+#include "board/BoardManager.h"
+#include "board/Tile.h"
+#include "engine/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "persistence/SaveData.h"
+#include "play/GUIManager.h"
+
+namespace {
+// Long enough for the fade-in to clear the screen and let presses through.
+constexpr int kSettleFrames = 90;
+
+Grid<const Sprite*> Kinds(const BoardManager& board) {
+    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
+    for (int x = 0; x < board.xSize; ++x)
+        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    return kinds;
+}
+
+// The pixels of a square around a window point, from a fresh capture of the frame.
+std::vector<Uint32> PixelsAround(SdlBackend& backend, Vec2 windowPoint, int half) {
+    SDL_Surface* frame = backend.Capture();
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetWindowSizeInPixels(backend.Window(), &pw, &ph);
+    SDL_GetWindowSize(backend.Window(), &ww, &wh);
+    int cx = static_cast<int>(windowPoint.x * static_cast<float>(pw) / static_cast<float>(ww));
+    int cy = static_cast<int>(windowPoint.y * static_cast<float>(ph) / static_cast<float>(wh));
+    std::vector<Uint32> pixels;
+    for (int y = cy - half; y <= cy + half; ++y)
+        for (int x = cx - half; x <= cx + half; ++x)
+            pixels.push_back(static_cast<const Uint32*>(frame->pixels)[y * (frame->pitch / 4) + x]);
+    SDL_FreeSurface(frame);
+    return pixels;
+}
+
+enum class Pointer { Mouse, Finger };
+
+class SwipeThroughSdl : public ::testing::TestWithParam<Pointer> {};
+}  // namespace
+
+// A drag from a tile towards its neighbour, made of real SDL events, swaps the two and sets
+// off the cascade: the move is counted, the tile's pixels change, the clear scores.
+TEST_P(SwipeThroughSdl, SwapsTwoTilesAndStartsACascade) {
+    SdlWorld world(kGameScene);
+    world.Frames(kSettleFrames);
+    BoardManager* board = BoardManager::Instance();
+    auto swaps = LineMakingSwaps(Kinds(*board));
+    ASSERT_FALSE(swaps.empty());
+    Swap swap = swaps.front();
+    Vec2 from = world.backend->WindowPointOfWorld(board->TileAt(swap.x, swap.y)->Object().WorldPosition().XY());
+    Vec2 to = world.backend->WindowPointOfWorld(
+        board->TileAt(swap.x + swap.dx, swap.y + swap.dy)->Object().WorldPosition().XY());
+    std::vector<Uint32> before = PixelsAround(*world.backend, from, 8);
+    int movesBefore = GUIManager::Instance()->MoveCounter();
+
+    if (GetParam() == Pointer::Mouse) {
+        world.MouseButton(SDL_MOUSEBUTTONDOWN, from);
+        world.Frames(1);
+        world.MouseMove(to);
+        world.Frames(1);
+        world.MouseButton(SDL_MOUSEBUTTONUP, to);
+    } else {
+        world.Finger(SDL_FINGERDOWN, from);
+        world.Frames(1);
+        world.Finger(SDL_FINGERMOTION, to);
+        world.Frames(1);
+        world.Finger(SDL_FINGERUP, to);
+    }
+    world.Frames(1);
+
+    EXPECT_EQ(GUIManager::Instance()->MoveCounter(), movesBefore - 1);
+    EXPECT_TRUE(BoardManager::IsMatching);
+    EXPECT_NE(PixelsAround(*world.backend, from, 8), before);
+    world.Frames(120);
+    EXPECT_GT(GUIManager::Instance()->Score(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseAndFinger, SwipeThroughSdl, ::testing::Values(Pointer::Mouse, Pointer::Finger),
+                         [](const auto& info) { return info.param == Pointer::Mouse ? "Mouse" : "Finger"; });
+
+TEST(SdlBackend, EscapeInTheMenuQuits) {
+    SdlWorld world(kMenuScene);
+    world.Frames(kSettleFrames);
+    ASSERT_FALSE(world.engine().QuitRequested());
+    world.KeyUp(SDLK_ESCAPE);
+    world.Frames(2);
+    EXPECT_TRUE(world.engine().QuitRequested());
+}
+
+TEST(SdlBackend, ClosingTheWindowSavesHeartsAndQuitTime) {
+    SdlWorld world(kMenuScene);
+    world.Frames(kSettleFrames);
+    ASSERT_FALSE(Preferences::Active().HasKey(SaveData::kQuitTimeKey));
+    world.WindowEvent(SDL_WINDOWEVENT_CLOSE);
+    world.Frames(1);
+    EXPECT_TRUE(world.engine().QuitRequested());
+    EXPECT_TRUE(Preferences::Active().HasKey(SaveData::kQuitTimeKey));
+    EXPECT_EQ(Preferences::Active().GetInt(SaveData::kHeartKey, -1), 5);
+}
+
+// The canvas matches the width on a tall window and the height on a wide one, and decides
+// again when the window changes shape.
+TEST(SdlBackend, ResizingTheWindowFlipsTheCanvasMatch) {
+    SdlWorld world(kGameScene, 540, 960);
+    world.Frames(2);
+    auto* scaler = world.engine().Scenes().FindActive<CanvasScaler>();
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_EQ(scaler->matchFactor, 0);
+    struct Shape {
+        int width, height;
+        float factor;
+    };
+    for (Shape shape : {Shape{960, 540, 1}, Shape{600, 1000, 0}, Shape{1200, 700, 1}}) {
+        SDL_SetWindowSize(world.backend->Window(), shape.width, shape.height);
+        world.Frames(2);
+        EXPECT_EQ(scaler->matchFactor, shape.factor) << shape.width << "x" << shape.height;
+        EXPECT_EQ(world.engine().ScreenWidth() > world.engine().ScreenHeight(), shape.width > shape.height);
+        // The whole reference layout stays on screen either way.
+        EXPECT_NEAR(world.engine().CanvasScale(), 1.0f, 0.01f);
+    }
+}
+
+// The picture is the size asked for and shows a real scene, not a blank or flat frame.
+TEST(SdlScreenshot, IsTheSizeAskedForAndNotBlank) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto folder = std::filesystem::temp_directory_path() / ("match3-shot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* scene;
+        int width, height;
+    };
+    for (Case c : {Case{"Menu", 360, 640}, Case{"Game", 540, 960}, Case{"Game", 800, 500}}) {
+        std::string file = (folder / (std::string(c.scene) + std::to_string(c.width) + ".png")).string();
+        ScreenshotOptions options;
+        options.file = file;
+        options.scene = c.scene;
+        options.frames = 60;
+        options.width = c.width;
+        options.height = c.height;
+        std::ostringstream err;
+        ASSERT_EQ(RunScreenshot(options, err), 0) << err.str();
+
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        EXPECT_EQ(picture->w, c.width);
+        EXPECT_EQ(picture->h, c.height);
+        std::unordered_map<Uint32, int> counts;
+        for (int y = 0; y < picture->h; ++y)
+            for (int x = 0; x < picture->w; ++x) ++counts[static_cast<const Uint32*>(picture->pixels)[y * (picture->pitch / 4) + x]];
+        int commonest = 0;
+        for (auto& [colour, count] : counts) commonest = std::max(commonest, count);
+        EXPECT_GT(counts.size(), 200u) << c.scene;
+        EXPECT_LT(commonest, picture->w * picture->h / 2) << c.scene;
+        SDL_FreeSurface(picture);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A picture that cannot be made says why and fails, rather than crash or pretend.
+TEST(SdlScreenshot, MissingFontOrUnwritableFileIsAClearError) {
+    struct Case {
+        const char* font;
+        const char* file;
+        const char* says;
+    };
+    for (Case c : {Case{"/nonexistent/font.ttf", "/tmp/never-written.png", "cannot open the font"},
+                   Case{"", "/nonexistent-folder/shot.png", "cannot write"}}) {
+        ScreenshotOptions options;
+        options.file = c.file;
+        options.font = c.font;
+        options.frames = 2;
+        std::ostringstream err;
+        EXPECT_EQ(RunScreenshot(options, err), 1);
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The real SDL back end for tests: SDL's offscreen video and silent audio, frames on the
+// virtual clock, the game's own scenes, an in-memory preference store. Input goes in as SDL
+// events pushed into SDL's own queue, the way the window system delivers them.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backends/sdl/SdlBackend.h"
+#include "engine/Random.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "scenes/SceneNames.h"
+
+class SdlWorld {
+public:
+    explicit SdlWorld(const std::string& scene, int width = 540, int height = 960) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        previous_ = Preferences::Install(PreferenceStore::InMemory());
+        Random::Seed(7);
+        SdlBackendOptions options;
+        options.width = width;
+        options.height = height;
+        options.virtualClock = true;
+        options.softwareRenderer = true;
+        options.openLinks = false;
+        backend = std::make_unique<SdlBackend>(options);
+        RegisterGameScenes(backend->engine().Scenes());
+        backend->engine().Scenes().LoadNow(scene);
+    }
+    ~SdlWorld() {
+        backend.reset();
+        Preferences::Install(std::move(previous_));
+    }
+    SdlWorld(const SdlWorld&) = delete;
+    SdlWorld& operator=(const SdlWorld&) = delete;
+
+    Engine& engine() { return backend->engine(); }
+    void Frames(int count) { backend->Frames(count); }
+
+    // Window coordinates, as mouse events carry them.
+    void MouseButton(Uint32 type, Vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(backend->Window());
+        e.button.which = 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(at.x);
+        e.button.y = static_cast<Sint32>(at.y);
+        SDL_PushEvent(&e);
+    }
+    void MouseMove(Vec2 at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(backend->Window());
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = static_cast<Sint32>(at.x);
+        e.motion.y = static_cast<Sint32>(at.y);
+        SDL_PushEvent(&e);
+    }
+    // Fingers report fractions of the window.
+    void Finger(Uint32 type, Vec2 at) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(backend->Window(), &w, &h);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = at.x / static_cast<float>(w);
+        e.tfinger.y = at.y / static_cast<float>(h);
+        e.tfinger.pressure = 1;
+        e.tfinger.windowID = SDL_GetWindowID(backend->Window());
+        SDL_PushEvent(&e);
+    }
+    void KeyUp(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(backend->Window());
+        e.key.state = SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+    void WindowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(backend->Window());
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+
+    std::unique_ptr<SdlBackend> backend;
+
+private:
+    std::unique_ptr<PreferenceStore> previous_;
+};
