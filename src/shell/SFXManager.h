@@ -4,14 +4,18 @@
 
 #include "common/qvfSingleton.h"
 #include "engine/Audio.h"
+#include "engine/SceneObject.h"
 
+// The value of each clip is the index of the audio source on the manager's node that plays it.
 enum class Clip { Select = 0, Swap = 1, Clear = 2, UseItem = 3, Button = 4, BuySuccessed = 5, Fail = 6, Success = 7 };
 
 class SFXManager : public qvfSingleton<SFXManager> {
 public:
+    // Gathers the audio sources on this node, in their order on it.
     void OnStart() override;
+    // Returns at once; the sound plays on its own. A clip with no source on the node is skipped.
     void PlaySFX(Clip audioClip);
 
 private:
-    std::vector<AudioSource*> sfx;
+    std::vector<Ref<AudioSource>> sfx;
 };
