@@ -2,6 +2,7 @@
 
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "scenes/ShellParts.h"
 
 SceneObject& BuildCanvas(Scene& scene) {
     SceneObject& canvas = scene.CreateObject("Canvas");
@@ -15,4 +16,5 @@ void BuildGameScene(Scene& scene) {
     BuildGameShell(scene, canvas);
     BuildGameBoard(scene);
     BuildGameHud(scene, canvas);
+    shellparts::FinishCanvas(canvas);
 }

@@ -2,5 +2,9 @@
 
 #include "engine/SceneManager.h"
 #include "scenes/GameScene.h"
+#include "scenes/MenuScene.h"
 
-void RegisterGameScenes(SceneManager& scenes) { scenes.Register(kGameScene, BuildGameScene); }
+void RegisterGameScenes(SceneManager& scenes) {
+    scenes.Register(kMenuScene, BuildMenuScene);
+    scenes.Register(kGameScene, BuildGameScene);
+}

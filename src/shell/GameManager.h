@@ -9,6 +9,7 @@
 #include "common/qvfSingleton.h"
 #include "engine/Audio.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -98,6 +99,17 @@ public:
     void PlayPartices() {}
 
 private:
+    // Scene changes: the load held back until the fade-out is complete, and the fades.
+    Routine Load(std::string sceneName);
+    Routine FadeOut(Ref<SceneObject> fader, Ref<UiImage> image);
+    Routine FadeIn(Ref<SceneObject> fader, Ref<UiImage> image);
+    Routine SetUpMusic();
+    void SetUpSwitchButton(const Ref<Button>& button, const std::string& onOff, Vec3 position);
+    void OnBackKey();
+
     static inline std::string currentScene;
     std::shared_ptr<SceneLoad> async;
+    RoutineHandle loadRoutine;
+    RoutineHandle fadeOutRoutine;
+    RoutineHandle fadeInRoutine;
 };

@@ -1,0 +1,60 @@
+#include "scenes/MenuScene.h"
+
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/TextLabel.h"
+#include "hearts_items/HeartRechargeManager.h"
+#include "hearts_items/ItemManager.h"
+#include "scenes/GameScene.h"
+#include "scenes/ShellParts.h"
+#include "shell/GUISizePingPong.h"
+#include "shell/GameManager.h"
+
+using namespace shellparts;
+
+namespace {
+HeartRechargeManager& BuildHearts(Scene& scene, SceneObject& canvas) {
+    SceneObject& node = scene.CreateObject("Hearts", &canvas);
+    node.localPosition = {0, 80, 0};
+    BuildImage(scene, "HeartIcon", node, {-140, 0, 0}, {100, 100}, "heart");
+    BuildLabel(scene, "HeartCount", node, {-40, 0, 0}, "", 72);
+    BuildLabel(scene, "HeartTimer", node, {140, 0, 0}, "", 56);
+    BuildLabel(scene, "NoHeartNotice", node, {0, -90, 0}, "", 44);
+    node.FindChild("NoHeartNotice")->SetActive(false);
+
+    auto& hearts = node.Add<HeartRechargeManager>();
+    hearts.heartAmountLabel = node.FindChild("HeartCount")->Find<TextLabel>();
+    hearts.heartRechargeTimer = node.FindChild("HeartTimer")->Find<TextLabel>();
+    hearts.noHeartNotice = node.FindChild("NoHeartNotice")->Find<TextLabel>();
+    return hearts;
+}
+}  // namespace
+
+void BuildMenuScene(Scene& scene) {
+    SceneObject& canvas = BuildCanvas(scene);
+    GameManager& shell = BuildManagers(scene);
+
+    BuildLabel(scene, "Title", canvas, {0, 620, 0}, "Match 3", 128);
+    BuildLogos(scene, canvas, shell, {0, 380, 0});
+    HeartRechargeManager& hearts = BuildHearts(scene, canvas);
+
+    // A game costs a heart; with none left the notice says when the next one comes.
+    AnimatedButton& play = BuildButton(scene, "PlayButton", canvas, {0, -160, 0}, {420, 170}, "button_play");
+    play.Object().Add<GUISizePingPong>();
+    play.onClick.Add([&hearts, &shell] { hearts.UseHeart([&shell] { shell.PlayGame(); }); });
+
+    ItemManager& item = BuildItemNode(scene, canvas, shell, {0, -400, 0});
+    AnimatedButton& more = BuildButton(scene, "GetItemsButton", *shell.mixItemManager, {150, 0, 0}, {90, 90}, "button_plus");
+    more.onClick.Add([&item] { item.ShowPopup(); });
+
+    BuildSwitches(scene, canvas, shell, {0, -800, 0});
+    BuildLeaderboardButton(scene, canvas, shell, {-420, -780, 0});
+    AnimatedButton& moreApps = BuildButton(scene, "MoreAppsButton", canvas, {420, -780, 0}, {140, 140}, "button_more_apps");
+    moreApps.onClick.Add([&shell] { shell.OnMoreAppButtonPressed(); });
+    AnimatedButton& exit = BuildButton(scene, "ExitButton", canvas, {540, 860, 0}, {110, 110}, "button_exit");
+    exit.onClick.Add([&shell] { shell.ExitGame(); });
+
+    BuildItemPopup(scene, canvas, item);
+    BuildFader(scene, canvas, shell);
+    FinishCanvas(canvas);
+}

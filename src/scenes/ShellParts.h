@@ -1,0 +1,41 @@
+#pragma once
+// The pieces of the shell that both scenes carry: the managers (shell with its music, sound
+// effects, advertising), the switch buttons, the item node and its popup, the logos, the
+// leaderboard button and the fader. Each builder wires its part to the shell.
+#include <string>
+
+#include "engine/Math.h"
+
+class AnimatedButton;
+class GameManager;
+class ItemManager;
+class Scene;
+class SceneObject;
+
+namespace shellparts {
+
+// Object names the bot and the tests find the controls by.
+inline const std::string kFader = "Fader";
+inline const std::string kItemPopup = "ItemPopup";
+
+GameManager& BuildManagers(Scene& scene);
+AnimatedButton& BuildButton(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, Vec2 size,
+                            const std::string& sprite);
+void BuildLabel(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, const std::string& text,
+                float fontSize);
+void BuildImage(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, Vec2 size,
+                const std::string& sprite);
+// The shell places the two buttons at (-150, 250) and (150, 250) inside this group.
+void BuildSwitches(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 groupPosition);
+void BuildLogos(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position);
+void BuildLeaderboardButton(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position);
+// The "Mix" item node with its count; the popup is built beside it on the canvas.
+ItemManager& BuildItemNode(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position);
+void BuildItemPopup(Scene& scene, SceneObject& canvas, ItemManager& item);
+// Opaque and shown when the scene opens, so that it fades in.
+void BuildFader(Scene& scene, SceneObject& canvas, GameManager& shell);
+// The popup and then the fader draw over everything else on the canvas (and take presses
+// first); the canvas keeps its layout whole on any screen.
+void FinishCanvas(SceneObject& canvas);
+
+}  // namespace shellparts

@@ -1,0 +1,23 @@
+#include "shell/GUISizePingPong.h"
+
+void GUISizePingPong::OnCreate() { rectTransform = &Object(); }
+
+void GUISizePingPong::OnEnabled() { StartRoutine(PingPongSize()); }
+
+Routine GUISizePingPong::PingPongSize() {
+    if (!rectTransform) co_return;
+    Vec3 currentScale = rectTransform->localScale;
+    const Vec3 changeScale{0.01f, 0.01f, 0.01f};
+    bool shrink = true;
+    while (rectTransform) {
+        if (shrink) {
+            currentScale = currentScale - changeScale;
+            if (currentScale.x <= minScale.x) shrink = false;
+        } else {
+            currentScale = currentScale + changeScale;
+            if (currentScale.x >= 1.0f) shrink = true;
+        }
+        rectTransform->localScale = currentScale;
+        co_await Seconds(changeDelay);
+    }
+}
