@@ -6,11 +6,14 @@
 
 #include "board/EffectTile.h"
 #include "board/Tile.h"
+#include "common/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/ui/LayoutRect.h"
 #include "play/GUIManager.h"
+#include "shell/GameManager.h"
+#include "shell/SFXManager.h"
 
 namespace {
 // Removes the first candidate equal to kind; an absent kind removes nothing.
@@ -21,7 +24,21 @@ void Exclude(std::vector<const Sprite*>& candidates, const Sprite* kind) {
 }
 }  // namespace
 
-void BoardManager::OnStart() { CreateBoard(); }
+void BoardManager::OnStart() {
+    ForgetLeftoverState();
+    CreateBoard();
+}
+
+void BoardManager::ForgetLeftoverState() {
+    // A cascade, a swap-back or a highlight cut off by leaving the Game scene ends with its
+    // scene but leaves these class-wide values behind: the new board would refuse every
+    // press, the game would never see the board settle, and the timer marker would never hide.
+    IsShifting = false;
+    IsMatching = false;
+    EffectTile::ForgetShowings();
+    Tile::bNewMouseDown = false;
+    Tile::swapTile = nullptr;
+}
 
 void BoardManager::CreateBoard() {
     tiles = Grid<Ref<SceneObject>>(xSize, ySize);
@@ -142,4 +159,95 @@ Tile* BoardManager::TileAt(int x, int y) const {
 const Sprite* BoardManager::KindAt(int x, int y) const {
     Tile* t = TileAt(x, y);
     return t && t->Render() ? t->Render()->sprite : nullptr;
+}
+
+// ---- The cascade ----
+
+Routine BoardManager::ClearTilesAndShift() {
+    ++combo;
+    IsMatching = true;
+    co_await Seconds(GameConfig::CLEAR_GAP);
+
+    for (int x = 0; x < xSize; ++x) {
+        for (int y = 0; y < ySize; ++y) {
+            Tile* t = TileAt(x, y);
+            if (!t || !t->ToBeClear()) continue;
+            t->SetToBeClear(false);
+            SetKindAt(x, y, nullptr);
+            if (auto* effect = t->Object().FindInChildren<EffectTile>()) effect->StartEffect();
+        }
+    }
+    // One sound for the whole pass, however many tiles and lines.
+    SFXManager::Instance()->PlaySFX(Clip::Clear);
+    co_await Seconds(GameConfig::WAIT_GAP);
+
+    // Columns drop one after another, left to right.
+    for (int x = 0; x < xSize; ++x) {
+        int y = LowestEmptyRow(x, 0);
+        if (y >= 0) co_await ShiftTilesDown(x, y);
+    }
+    co_await Until([] { return !IsShifting; });
+
+    ReMarkAllTiles(0);
+}
+
+Routine BoardManager::ShiftTilesDown(int x, int yStart) {
+    IsShifting = true;
+    int nullCount = 0;
+    for (int y = yStart; y < ySize; ++y) nullCount += KindAt(x, y) == nullptr;
+
+    // Each step fills the lowest gap: everything above it drops one cell and a new kind
+    // enters at the top, so after nullCount steps the column is full.
+    for (int step = 0; step < nullCount; ++step) {
+        int y = LowestEmptyRow(x, yStart);
+        if (y < 0) continue;
+        co_await Seconds(GameConfig::SHIFT_GAP);
+        for (int k = y; k < ySize - 1; ++k) SetKindAt(x, k, KindAt(x, k + 1));
+        SetKindAt(x, ySize - 1, GetNewSprite(x, ySize - 1));
+    }
+
+    CreditColumn(x, nullCount);
+    co_await Seconds(GameConfig::WAIT_GAP);
+    IsShifting = false;
+}
+
+void BoardManager::CreditColumn(int x, int nullCount) {
+    // Single precision throughout: the credit is stated in floats.
+    const float f = static_cast<float>(combo) * 0.3f + 0.7f;
+    ColumnCredit credit{x, nullCount, std::nullopt, 0};
+    GUIManager* gui = GUIManager::Instance();
+    if (GameManager::Instance()->iPlayState == GameManager::PLAY_STATE) {
+        credit.clearCount = f * static_cast<float>(nullCount);
+        gui->SetClearCount(*credit.clearCount);
+    }
+    // Rounded to the nearest integer, ties to even (the default rounding mode).
+    credit.points = static_cast<int>(std::nearbyint(f * static_cast<float>(nullCount * GameConfig::BONUS_SCORE)));
+    gui->SetScore(gui->Score() + credit.points);
+    if (onColumnCredited) onColumnCredited(credit);
+}
+
+void BoardManager::ReMarkAllTiles(int startY) {
+    bool found = false;
+    for (int y = startY; y < ySize; ++y) {
+        for (int x = 0; x < xSize; ++x) {
+            Tile* t = TileAt(x, y);
+            if (!t) continue;
+            found = t->MarkClearMatches() || found;
+            t->Deselect();
+        }
+    }
+    if (found)
+        StartRoutine(ClearTilesAndShift());  // the cascade goes on: IsMatching stays set
+    else
+        IsMatching = false;
+}
+
+int BoardManager::LowestEmptyRow(int x, int yStart) const {
+    for (int y = std::max(yStart, 0); y < ySize; ++y)
+        if (!KindAt(x, y)) return y;
+    return -1;
+}
+
+void BoardManager::SetKindAt(int x, int y, const Sprite* kind) {
+    if (Tile* t = TileAt(x, y); t && t->Render()) t->Render()->sprite = kind;
 }

@@ -2,6 +2,8 @@
 // The Game scene's board: a grid of tiles cloned from one template, laid out to fill the
 // board's rectangle and dealt kinds so that no line of three stands when play begins. Holds
 // the state the whole board shares (tile size, combo, the busy flags) and the refill rule.
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "board/Grid.h"
@@ -40,6 +42,21 @@ public:
     void ResetBoard();
     void ResetBoardSprite();
 
+    // One clear pass of the cascade: empty the marked tiles, drop and refill the columns,
+    // then look for new lines (which start the next pass).
+    Routine ClearTilesAndShift();
+    void ReMarkAllTiles(int startY);
+
+    // What a refilled column was credited with. The HUD is credited first; listeners (the
+    // headless game's statistics, tests) hear of every column here.
+    struct ColumnCredit {
+        int x = 0;
+        int nullCount = 0;
+        std::optional<float> clearCount;  // absent outside PLAY_STATE: no bonus time then
+        int points = 0;
+    };
+    static inline std::function<void(const ColumnCredit&)> onColumnCredited;
+
     Tile* TileAt(int x, int y) const;
     const Sprite* KindAt(int x, int y) const;
 
@@ -47,6 +64,13 @@ public:
 
 private:
     void CreateBoard();
+    // A board left behind mid-cascade must not hold up this one.
+    static void ForgetLeftoverState();
+    Routine ShiftTilesDown(int x, int yStart);
+    // The lowest empty row of column x at yStart or above, or -1.
+    int LowestEmptyRow(int x, int yStart) const;
+    void SetKindAt(int x, int y, const Sprite* kind);
+    void CreditColumn(int x, int nullCount);
     // The edge of one cell, from the board's rectangle.
     float ComputeTileSize() const;
     const Sprite* DealKind(const Grid<const Sprite*>& dealt, int x, int y, bool& starved);

@@ -3,6 +3,7 @@
 // at home, hidden by its colour (never by deactivating it), until the clear starts it.
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/Tween.h"
 
@@ -17,7 +18,19 @@ public:
     // Layout: remember home and the visible colour, then hide.
     void PrepareAtLayout();
 
+    void StartEffect();
+    // The flight's completion callback.
+    void EndEffect();
+    void OnFrame() override;
+
+    // Showings of the target cut off with their scene never end; a new board forgets them.
+    static void ForgetShowings() { twinkleCount = 0; }
+
 private:
+    // Shows the target until 0.5 s after the last arrival, however many overlap.
+    Routine StarParticle();
+    void GoHomeHidden();
+
     Vec3 targetLastPos{};
     TweenHandle tween;
     bool isMoving = false;

@@ -2,9 +2,13 @@
 // One cell of the board. The tile object never moves once laid out: kinds move between tiles
 // as sprites. Match finding, marking and the swipe live here.
 #include <array>
+#include <span>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 
 class Tile : public Clonable<Tile> {
@@ -12,13 +16,44 @@ public:
     void OnCreate() override;
 
     SpriteRenderer* Render() const { return render; }
+    void SetRender(SpriteRenderer* value) { render = value; }
     bool ToBeClear() const { return toBeClear; }
     void SetToBeClear(bool value) { toBeClear = value; }
     bool IsEmpty() const { return !render || !render->sprite; }
 
+    // Marking: flags every tile of the lines through this one for the next clear.
+    void MarkClearMatch(std::span<const Vec2> paths);
+    bool MarkClearMatches();
+    // The same walk without marking: does this tile stand in a line?
+    bool CheckMatches();
+    // Back to the untinted colour.
+    void Deselect();
+
+    void SwapSprite(SpriteRenderer* render2);
+    // A swap that made no line is undone after 0.2 s; input waits meanwhile.
+    Routine SwapPrevSprite(Ref<SpriteRenderer> render2);
+
+    void OnPointerPress(const PointerEvent& event) override;
+    void OnPointerDrag(const PointerEvent& event) override;
+    void OnPointerRelease(const PointerEvent& event) override;
+
     int matchFoundCount = 0;
 
+    // One press at a time, shared by every tile.
+    static inline Color selectedColor{0.5f, 0.5f, 0.5f, 1.0f};
+    static inline Ref<Tile> swapTile;
+    static inline Vec2 mouseDownPos{};
+    static inline bool bNewMouseDown = false;
+
 private:
+    SceneObject* GetAdjacent(Vec2 castDir) const;
+    std::vector<SceneObject*> GetAllAdjacentTiles() const;
+    std::vector<SceneObject*> FindMatch(Vec2 castDir) const;
+    std::vector<SceneObject*> RunAlong(std::span<const Vec2> paths) const;
+    void CheckMatch(std::span<const Vec2> paths);
+    void Select();
+    static bool IsPlaying();
+
     SpriteRenderer* render = nullptr;
     bool toBeClear = false;
     std::array<Vec2, 4> adjacentDirections{Vec2{0, 1}, Vec2{0, -1}, Vec2{-1, 0}, Vec2{1, 0}};

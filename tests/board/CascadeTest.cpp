@@ -1,0 +1,146 @@
+// The cascade: marked tiles empty with one sound, columns drop one cell per step and refill
+// from the top, each column is credited with the combo factor, and the board is examined again.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "board/BoardGame.h"
+
+namespace {
+struct Expected {
+    int combo, x, nullCount, points;
+    float clearCount;
+};
+
+struct CreditCase {
+    const char* name;
+    int columns, rows;
+    std::vector<std::string> board;
+    int x, y, dx, dy;                 // the line-making swipe
+    std::vector<Expected> firstPasses;  // every credit of the passes listed, in order
+};
+
+const std::vector<CreditCase> kCreditCases = {
+    {"horizontal three: three drops of one",
+     5, 5, {"FDADC", "FAECA", "ECFDD", "CFAEA", "AABBF"}, 2, 0, 0, 1,
+     {{1, 0, 1, 20, 1.0f}, {1, 1, 1, 20, 1.0f}, {1, 2, 1, 20, 1.0f}}},
+    {"vertical three: one drop of three",
+     5, 5, {"FCEBB", "EBDDF", "DBAAD", "EAEED", "FACDF"}, 1, 2, 1, 0,
+     {{1, 1, 3, 60, 3.0f}}},
+    // Row 1 clears, column 1 drops onto A and makes AAA: the second pass credits 1.3 each.
+    {"vertical three in the second pass",
+     3, 5, {"FBA", "CAC", "DBA", "BAB", "FAE"}, 1, 1, 0, 1,
+     // 1.3 x 3 in single precision is 3.8999999, one step below the float nearest 3.9.
+     {{1, 0, 1, 20, 1.0f}, {1, 1, 1, 20, 1.0f}, {1, 2, 1, 20, 1.0f}, {2, 1, 3, 78, 3.89999986f}}},
+};
+
+int SumOfPoints(const std::vector<BoardGame::Credit>& credits) {
+    int sum = 0;
+    for (const auto& c : credits) sum += c.column.points;
+    return sum;
+}
+}  // namespace
+
+TEST(Cascade, EachRefilledColumnIsCreditedWithTheComboFactor) {
+    for (const CreditCase& c : kCreditCases) {
+        SCOPED_TRACE(c.name);
+        BoardGame game(c.columns, c.rows);
+        boardtext::Set(*game.board, c.board);
+        ASSERT_TRUE(boardtext::Lines(*game.board).empty());
+        GUIManager::Instance()->SetScore(1000);
+
+        game.SwipeTowards(c.x, c.y, c.dx, c.dy);
+        ASSERT_TRUE(game.Settle());
+
+        const int lastCombo = c.firstPasses.back().combo;
+        std::vector<BoardGame::Credit> listed;
+        for (const auto& credit : game.credits)
+            if (credit.combo <= lastCombo) listed.push_back(credit);
+        ASSERT_EQ(listed.size(), c.firstPasses.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Expected& e = c.firstPasses[i];
+            EXPECT_EQ(listed[i].combo, e.combo);
+            EXPECT_EQ(listed[i].column.x, e.x);
+            EXPECT_EQ(listed[i].column.nullCount, e.nullCount);
+            EXPECT_EQ(listed[i].column.points, e.points);
+            ASSERT_TRUE(listed[i].column.clearCount.has_value());
+            EXPECT_EQ(*listed[i].column.clearCount, e.clearCount);  // exact, in single precision
+        }
+        EXPECT_EQ(GUIManager::Instance()->Score(), 1000 + SumOfPoints(game.credits));
+        EXPECT_EQ(game.Played("clear"), static_cast<std::size_t>(BoardManager::combo)) << "one clear sound per pass";
+
+        // At rest: no line, no mark, no tint, every cell filled.
+        EXPECT_TRUE(boardtext::Lines(*game.board).empty());
+        for (int x = 0; x < c.columns; ++x)
+            for (int y = 0; y < c.rows; ++y) {
+                EXPECT_FALSE(game.TileAt(x, y)->ToBeClear());
+                EXPECT_EQ(game.TileAt(x, y)->Render()->color, Colors::White);
+                EXPECT_NE(game.board->KindAt(x, y), nullptr);
+            }
+    }
+}
+
+TEST(Cascade, OutsidePlayTheCascadeGoesOnScoringButGivesNoBonusTime) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, {"FDADC", "FAECA", "ECFDD", "CFAEA", "AABBF"});
+    game.SwipeTowards(2, 0, 0, 1);
+    ASSERT_TRUE(BoardManager::IsMatching);
+    GameManager::Instance()->iPlayState = GameManager::WAIT_STATE;  // the clock ran out
+    ASSERT_TRUE(game.Settle());
+
+    ASSERT_GE(game.credits.size(), 3u);
+    for (const auto& credit : game.credits) EXPECT_FALSE(credit.column.clearCount.has_value());
+    EXPECT_EQ(GUIManager::Instance()->Score(), SumOfPoints(game.credits));
+    EXPECT_GE(GUIManager::Instance()->Score(), 60);
+}
+
+TEST(Cascade, ColumnWithGapsAtRowsOneAndFourFillsTheLowestGapFirst) {
+    BoardGame game(3, 8);
+    // AAA in row 1 and BBB in row 4, no other line.
+    boardtext::Set(*game.board, {"CFC", "CFF", "FDD", "BBB", "EDD", "DED", "AAA", "DFF"});
+    game.TileAt(2, 7)->Render()->color = Tile::selectedColor;
+    BoardManager::combo = 0;
+
+    game.board->ReMarkAllTiles(0);
+    EXPECT_TRUE(BoardManager::IsMatching);
+    EXPECT_EQ(BoardManager::combo, 1) << "the first pass has started";
+    EXPECT_EQ(game.TileAt(2, 7)->Render()->color, Colors::White);
+    for (int x = 0; x < 3; ++x) EXPECT_TRUE(game.TileAt(x, 1)->ToBeClear() && game.TileAt(x, 4)->ToBeClear());
+
+    const std::vector<std::vector<std::string>> steps = {
+        {"CFC", "CFF", "FDD", "...", "EDD", "DED", "...", "DFF"},  // cleared
+        {"?FC", "CFF", "CDD", "F..", ".DD", "EED", "D..", "DFF"},  // column 0: rows 2-7 drop, row 4's gap is now row 3
+        {"?FC", "?FF", "CDD", "C..", "FDD", "EED", "D..", "DFF"},  // and that gap fills
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        ASSERT_TRUE(game.backend.RunUntil([&] { return boardtext::Matches(*game.board, steps[i]); }, 1))
+            << "step " << i << "\n" << testing::PrintToString(boardtext::Read(*game.board));
+    ASSERT_TRUE(game.Settle());
+    ASSERT_GE(game.credits.size(), 3u);
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(game.credits[static_cast<std::size_t>(x)].column.nullCount, 2);
+        EXPECT_EQ(game.credits[static_cast<std::size_t>(x)].column.points, 40);
+    }
+}
+
+TEST(Cascade, MarkingPassOnAQuietBoardEndsTheCascade) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, {"BACEA", "FCFFB", "BEBCB", "EDADE", "DECAE"});
+    BoardManager::IsMatching = true;
+    BoardManager::combo = 3;
+    game.TileAt(1, 1)->Render()->color = Tile::selectedColor;
+    game.board->ReMarkAllTiles(0);
+    EXPECT_FALSE(BoardManager::IsMatching);
+    EXPECT_EQ(BoardManager::combo, 3) << "no pass started";
+    EXPECT_EQ(game.TileAt(1, 1)->Render()->color, Colors::White);
+
+    // Starting above the top row examines nothing, even where a line stands.
+    boardtext::Set(*game.board, {"BACEA", "FCFFB", "BEBCB", "EDADE", "AAAAE"});
+    BoardManager::IsMatching = true;
+    game.board->ReMarkAllTiles(5);
+    EXPECT_FALSE(BoardManager::IsMatching);
+    EXPECT_FALSE(game.TileAt(0, 0)->ToBeClear());
+    game.backend.Frames(10);
+    EXPECT_TRUE(game.credits.empty());
+}
