@@ -1,9 +1,13 @@
 #include "engine/prefs/PreferenceStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -133,9 +137,22 @@ PreferenceStore::Value RowValue(const Statement& row, const std::string& key) {
     return row.Text(2);
 }
 
+struct OpenFailure {
+    std::string message;
+    bool damaged;
+};
+sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure);
+
+// The file's identity on its disk; nullopt when nothing is at the path.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return std::pair(info.st_dev, info.st_ino);
+}
+
 class SqliteStore final : public PreferenceStore {
 public:
-    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)), identity_(FileIdentity(file_)) {}
     ~SqliteStore() override { sqlite3_close_v2(db_); }
 
     bool HasKey(const std::string& key) override {
@@ -201,6 +218,7 @@ public:
     void Flush() override {
         ThrowIfFaulted();
         if (pending_.empty() && !wiped_) return;
+        if (identity_ && !FileIdentity(file_)) MakeFileAgain();
         Exec(db_, "BEGIN IMMEDIATE");
         try {
             if (wiped_) Exec(db_, "DELETE FROM prefs");
@@ -228,7 +246,40 @@ public:
     bool OnDisk() const override { return true; }
 
 private:
+    // The file (or its whole folder) was removed while the game ran. SQLite would go on writing
+    // into a file no one can see any more and every record would be gone at exit, so what was
+    // saved so far is copied into a new file at the same place and the store carries on there.
+    void MakeFileAgain() {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        std::string problem = ec ? ec.message() : "";
+        if (problem.empty()) {
+            try {
+                Statement(db_, "VACUUM INTO ?1").Bind(1, file_.string()).Step();
+            } catch (const StoreError& e) {
+                problem = e.what();
+            }
+        }
+        OpenFailure failure;
+        sqlite3* fresh = problem.empty() ? OpenAndCheck(file_, failure) : nullptr;
+        if (problem.empty() && fresh == nullptr) problem = failure.message;
+        if (fresh == nullptr) {
+            if (!lossReported_)
+                Log::Error("Preference store: " + file_.string() + " was removed while the game ran and could not be made again (" + problem +
+                           "); settings and records will not be saved this run");
+            lossReported_ = true;
+            return;
+        }
+        sqlite3_close_v2(db_);
+        db_ = fresh;
+        identity_ = FileIdentity(file_);
+        Log::Error("Preference store: " + file_.string() + " was removed while the game ran; made it again with what was saved so far");
+    }
+
     sqlite3* db_;
+    std::filesystem::path file_;
+    std::optional<std::pair<dev_t, ino_t>> identity_;
+    bool lossReported_ = false;  // the line about a file that could not be made again is written once
     Pending pending_;
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
@@ -264,11 +315,6 @@ std::filesystem::path MoveAside(const std::filesystem::path& file) {
 
 bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
-struct OpenFailure {
-    std::string message;
-    bool damaged;
-};
-
 sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -293,10 +339,18 @@ sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure) {
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
     std::string verdict;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    else verdict = sqlite3_errmsg(db);
+    bool checked = false;  // the check ran and gave its verdict, rather than failing to run
+    if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+        verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        checked = true;
+    } else {
+        verdict = sqlite3_errmsg(db);
+    }
     const bool unreadable = IsDamage(sqlite3_errcode(db));
     sqlite3_finalize(check);
+    // A check that cannot run for a read-only folder, a lock or a failing disk says nothing about
+    // the file, which must then stay where it is.
+    if (verdict != "ok" && !checked && !unreadable) return fail(verdict, false);
     if (verdict != "ok") return fail(unreadable ? verdict : "integrity check failed: " + verdict, true);
     // A file that holds some other table under our name is as unusable as garbage.
     rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'prefs'", -1, &check, nullptr);
@@ -306,6 +360,16 @@ sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure) {
         rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &check, nullptr);
         sqlite3_finalize(check);
         if (rc != SQLITE_OK) return fail(std::string("its prefs table has another layout: ") + sqlite3_errmsg(db), true);
+        // A write replaces its key's row; without a unique key the new row would sit behind the
+        // old one, and every save after the first would be lost without a word.
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT 1 FROM pragma_index_list('prefs') AS i WHERE i.\"unique\" = 1 AND "
+                                "(SELECT COUNT(*) FROM pragma_index_info(i.name)) = 1 AND "
+                                "(SELECT name FROM pragma_index_info(i.name)) = 'key'",
+                                -1, &check, nullptr);
+        const bool keyIsUnique = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW;
+        sqlite3_finalize(check);
+        if (!keyIsUnique) return fail("its prefs table has another layout: its key column is not unique", true);
     }
     if (!run("PRAGMA journal_mode = WAL") || !run("PRAGMA synchronous = FULL") ||
         !run("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
@@ -329,10 +393,11 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFolder(const std::filesyst
         return InMemory();
     }
     OpenFailure failure;
-    if (sqlite3* db = OpenAndCheck(file, failure)) return std::make_unique<SqliteStore>(db);
+    if (sqlite3* db = OpenAndCheck(file, failure)) return std::make_unique<SqliteStore>(db, file);
     if (!failure.damaged) {
-        Log::Error("Preference store: cannot open " + file.string() + " (" + failure.message +
-                   "); settings and records will not be saved this run");
+        std::string reason = failure.message;
+        if (access(dataDir.c_str(), W_OK) != 0) reason += "; the data folder cannot be written: " + std::string(std::strerror(errno));
+        Log::Error("Preference store: cannot open " + file.string() + " (" + reason + "); settings and records will not be saved this run");
         return InMemory();
     }
     const std::filesystem::path aside = MoveAside(file);

@@ -51,7 +51,9 @@ LocalDateTime LocalDateTime::FromPacked(std::int64_t packed, const TimeZone& zon
     const std::int32_t offset = zone.OffsetAtLocal(local);
     const std::int64_t utc = ticks - std::int64_t{offset} * kTicksPerSecond;
     CheckRange(utc, "stored date-time ticks");
-    return LocalDateTime(utc, offset);
+    // Shown with the offset in force at that instant: a reading from a clock-change gap moves
+    // past the gap, as FromWallTime does, rather than keeping an offset the zone never had then.
+    return FromUtcTicks(utc, zone);
 }
 
 LocalDateTime LocalDateTime::FromPacked(std::int64_t packed) { return FromPacked(packed, WallClock::Zone()); }

@@ -204,6 +204,8 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
     const std::vector<Case> cases = {
         {"garbage", [](const auto& file) { WriteFile(file, std::string(3000, 'x') + "not a database"); }},
         {"other layout", [](const auto& file) { Sql(file, "CREATE TABLE prefs(name TEXT, number INTEGER); INSERT INTO prefs VALUES ('a', 1)"); }},
+        // Saves would add rows that reads never reach.
+        {"keys not unique", [](const auto& file) { Sql(file, "CREATE TABLE prefs(key, type, value); INSERT INTO prefs VALUES ('a', 'int', 1)"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +244,34 @@ TEST(SqliteStore, SecondDamagedFileDoesNotOverwriteTheFirst) {
     ASSERT_EQ(copies.size(), 2u);
     const std::set<std::string> contents{ReadFile(copies[0]), ReadFile(copies[1])};
     EXPECT_TRUE(contents == (std::set<std::string>{std::string(2048, '1'), std::string(2048, '2')})) << "a damaged copy was overwritten";
+}
+
+// A store that cannot be read for a while (another program holds it locked) is no damaged
+// store: it must stay where it is, or the player's records would be moved out of the game's reach.
+TEST(SqliteStore, LockedFileIsLeftWhereItIs) {
+    TempFolder folder;
+    const auto file = folder.path() / "prefs.db";
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        store->SetInt("best", 99);
+        store->Flush();
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        EXPECT_FALSE(store->OnDisk());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].text.find("cannot open"), std::string::npos) << log.lines[0].text;
+    }
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(DamagedCopies(folder.path()).empty());
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    ASSERT_TRUE(store->OnDisk());
+    EXPECT_EQ(store->GetInt("best"), 99);
 }
 
 TEST(SqliteStore, FolderThatCannotBeMadeGivesOneLineAndAMemoryStore) {

@@ -110,6 +110,8 @@ TEST(TimeZone, WallTimesOnClockChangeNights) {
         const LocalDateTime t = LocalDateTime::FromWallTime(2024, c.month, c.day, c.hour, c.minute, 0, *cet);
         EXPECT_EQ(Wall(t), c.shownAs);
         EXPECT_EQ(t.OffsetSeconds(), c.offset) << c.shownAs;
+        // A stored wall reading without a zone is placed the same way, gap nights included.
+        EXPECT_EQ(LocalDateTime::FromPacked(Utc(2024, c.month, c.day, c.hour, c.minute).UtcTicks(), *cet), t) << c.shownAs;
     }
 }
 
