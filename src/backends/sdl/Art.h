@@ -17,7 +17,8 @@ struct ArtEntry {
     bool known = true;
 };
 
-ArtEntry ArtFor(const std::string& spriteName);
+// captioned: the image carries a text label of its own (a button's caption).
+ArtEntry ArtFor(const std::string& spriteName, bool captioned = false);
 
 // The full-screen background behind the board and the UI.
 void PaintBackdrop(Picture& picture);
@@ -34,8 +35,9 @@ void TimerOverlay(Picture& p);
 void BoardPanel(Picture& p);
 
 enum class Icon { None, Play, Replay, Home, Music, Sound, Shuffle, Leaderboard, WatchAd, Close, MoreApps, Exit, Heart, Plus };
-// A button face in the colour that suits its icon, with the icon on it; crossed out when off.
-void ButtonFace(Picture& p, Icon icon, bool off);
+// A button face in the colour that suits its icon, with the icon on it (crossed out when
+// off); a captioned face leaves the icon out and lets its caption speak.
+void ButtonFace(Picture& p, Icon icon, bool off, bool captioned);
 // The icon alone, white, for a face drawn by another image.
 void IconOnly(Picture& p, Icon icon, bool off);
 void Heart(Picture& p, bool full);

@@ -41,11 +41,11 @@ SDL_Texture* ArtCache::Get(const Key& key, Paint paint) {
     return it->second.texture;
 }
 
-SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height) {
+SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height, bool captioned) {
     width = std::clamp(width, 1, kMaxSide);
     height = std::clamp(height, 1, kMaxSide);
-    return Get({name, width, height}, [&](Picture& picture) {
-        ArtEntry art = ArtFor(name);
+    return Get({name, width, height, captioned}, [&](Picture& picture) {
+        ArtEntry art = ArtFor(name, captioned);
         if (!art.known && reportedUnknown_.insert(name).second)
             Log::Info("Art: no picture for the sprite \"" + name + "\"; it is drawn as a plain panel");
         art.paint(picture);
@@ -54,7 +54,7 @@ SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height) {
 
 SDL_Texture* ArtCache::Backdrop(int width, int height) {
     int w = std::clamp(width / kBackdropDivisor, 1, kMaxSide), h = std::clamp(height / kBackdropDivisor, 1, kMaxSide);
-    SDL_Texture* texture = Get({"\x01" "backdrop", w, h}, PaintBackdrop);
+    SDL_Texture* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop);
     if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }

@@ -18,8 +18,9 @@ public:
     ArtCache(const ArtCache&) = delete;
     ArtCache& operator=(const ArtCache&) = delete;
 
-    // The sprite's picture at this size (null only when the renderer refuses a texture).
-    SDL_Texture* Sprite(const std::string& name, int width, int height);
+    // The sprite's picture at this size (null only when the renderer refuses a texture);
+    // captioned for an image that carries its own text label.
+    SDL_Texture* Sprite(const std::string& name, int width, int height, bool captioned = false);
     SDL_Texture* Backdrop(int width, int height);
     void EndFrame();
 
@@ -28,7 +29,7 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint64_t lastUsed = 0;
     };
-    using Key = std::tuple<std::string, int, int>;
+    using Key = std::tuple<std::string, int, int, bool>;
     template <class Paint>
     SDL_Texture* Get(const Key& key, Paint paint);
 

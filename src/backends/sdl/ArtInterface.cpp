@@ -131,7 +131,7 @@ void DrawIcon(Picture& p, Icon icon, bool off, float size) {
 }  // namespace
 
 namespace art {
-void ButtonFace(Picture& p, Icon icon, bool off) {
+void ButtonFace(Picture& p, Icon icon, bool off, bool captioned) {
     Rgba base = FaceColour(icon);
     if (off) base = Mix(base, Rgba::Hex(0x8A8A9A), 0.65f);
     Shape face = FaceShape(p);
@@ -141,7 +141,7 @@ void ButtonFace(Picture& p, Icon icon, bool off) {
     Vec2 h = p.HalfSize();
     Shape gloss = Intersect(Grow(face, -0.09f), Box({0, h.y * 0.5f}, {h.x, h.y * 0.45f}));
     p.Fill(gloss, Vertical(Rgba{1, 1, 1, 0.32f}, Rgba{1, 1, 1, 0.06f}, h.y, 0));
-    DrawIcon(p, icon, off, std::min(h.x, h.y) * 0.5f);
+    if (!captioned) DrawIcon(p, icon, off, std::min(h.x, h.y) * 0.5f);
 }
 
 void IconOnly(Picture& p, Icon icon, bool off) { DrawIcon(p, icon, off, std::min(p.HalfSize().x, p.HalfSize().y) * 0.9f); }
@@ -160,13 +160,16 @@ void Heart(Picture& p, bool full) {
     p.Fill(Intersect(Grow(heart, -0.14f), Ellipse({-0.3f, 0.35f}, {0.3f, 0.2f})), Rgba{1, 1, 1, 0.55f});
 }
 
+// Deep violet with a gold rim, so that the light captions the scenes put on it read well.
 void Panel(Picture& p) {
     Vec2 h = p.HalfSize();
     Shape card = Box({0, 0}, h - Vec2{0.05f, 0.05f}, 0.16f);
-    p.Glow(Move(card, {0, -0.03f}), 0.05f, Rgba{0, 0, 0, 0.4f});
-    p.Fill(card, Vertical(Rgba::Hex(0xFFFDF6), Rgba::Hex(0xEEE2FF), h.y, -h.y));
-    p.Stroke(card, 0.04f, Rgba::Hex(0x6A3DB8));
-    p.Stroke(Grow(card, -0.06f), 0.012f, Rgba::Hex(0x6A3DB8, 0.35f));
+    p.Glow(Move(card, {0, -0.03f}), 0.06f, Rgba{0, 0, 0, 0.45f});
+    p.Fill(card, Vertical(Rgba::Hex(0x6A45C2), Rgba::Hex(0x3A2478), h.y, -h.y));
+    p.Stroke(card, 0.045f, Rgba::Hex(0xFFC93C));
+    p.Stroke(Grow(card, -0.07f), 0.012f, Rgba{1, 1, 1, 0.3f});
+    Shape sheen = Intersect(Grow(card, -0.08f), Box({0, h.y * 0.62f}, {h.x, h.y * 0.32f}));
+    p.Fill(sheen, Vertical(Rgba{1, 1, 1, 0.14f}, Rgba{1, 1, 1, 0.0f}, h.y, h.y * 0.3f));
 }
 
 void TitleRibbon(Picture& p) {
@@ -179,23 +182,28 @@ void TitleRibbon(Picture& p) {
     p.Fill(Intersect(Grow(ribbon, -0.1f), Box({0, h.y * 0.5f}, {h.x, h.y * 0.4f})), Rgba{1, 1, 1, 0.25f});
 }
 
-// An emblem of three sweets on a ring: gold for the first logo, silver for the second.
+// A plate with three sweets on it: gold-rimmed for the first logo, silver for the second.
+// On a square picture it is a round badge, on a wide one a rounded bar.
 void Logo(Picture& p, bool second) {
     Vec2 h = p.HalfSize();
     float r = std::min(h.x, h.y) * 0.9f;
-    Rgba ring = second ? Rgba::Hex(0xC9D3E6) : Rgba::Hex(0xFFC93C);
-    p.Glow(Circle({0, -0.05f * r}, r), 0.1f, Rgba{0, 0, 0, 0.35f});
-    p.Fill(Circle({0, 0}, r), Vertical(ring.Lit(0.35f), ring.Lit(-0.35f), r, -r));
-    p.Fill(Circle({0, 0}, r * 0.8f), Vertical(Rgba::Hex(0x4B2C9A), Rgba::Hex(0x22145A), r, -r));
+    bool wide = h.x > h.y * 1.4f;
+    Shape plate = wide ? Box({0, 0}, {h.x - 0.08f, r}, r * 0.55f) : Circle({0, 0}, r);
+    Rgba rim = second ? Rgba::Hex(0xC9D3E6) : Rgba::Hex(0xFFC93C);
+    p.Glow(Move(plate, {0, -0.06f}), 0.1f, Rgba{0, 0, 0, 0.35f});
+    p.Fill(plate, Vertical(rim.Lit(0.35f), rim.Lit(-0.35f), r, -r));
+    p.Fill(Grow(plate, -0.18f * r), Vertical(Rgba::Hex(0x5A34B0), Rgba::Hex(0x24145E), r, -r));
     auto gem = [&](Shape s, std::uint32_t colour) {
         Rgba c = Rgba::Hex(colour);
         p.Fill(s, Vertical(c.Lit(0.3f), c.Lit(-0.3f), r * 0.5f, -r * 0.5f));
         p.Stroke(s, 0.04f * r, c.Lit(-0.5f));
+        p.Fill(Intersect(s, Ellipse({0, r * 0.28f}, {h.x, r * 0.18f})), Rgba{1, 1, 1, 0.3f});
     };
-    gem(Circle({-0.36f * r, -0.18f * r}, 0.28f * r), 0xE8394A);
-    gem(Grow(Polygon({{0.36f * r, 0.12f * r}, {0.62f * r, -0.18f * r}, {0.36f * r, -0.48f * r}, {0.1f * r, -0.18f * r}}), 0.02f * r),
-        0x3488E6);
-    gem(Grow(Star({0, 0.26f * r}, 0.36f * r, 0.17f * r, 5), 0.02f * r), 0xF5C824);
+    float step = wide ? std::min(h.x * 0.55f, r * 1.5f) : r * 0.42f;
+    float size = wide ? r * 0.52f : r * 0.3f;
+    gem(Circle({-step, 0}, size * 0.85f), 0xE8394A);
+    gem(Grow(Star({0, 0}, size * 1.15f, size * 0.55f, 5), 0.02f * r), 0xF5C824);
+    gem(Grow(Polygon({{step, size}, {step + size * 0.8f, 0}, {step, -size}, {step - size * 0.8f, 0}}), 0.02f * r), 0x3488E6);
 }
 
 void Banner(Picture& p) {

@@ -64,7 +64,7 @@ const std::map<std::string, Painter>& ExactEntries() {
     return entries;
 }
 
-Painter ByWords(const std::string& name) {
+Painter ByWords(const std::string& name, bool captioned) {
     auto w = Words(name);
     bool off = IsOff(w);
     Icon icon = IconOf(w);
@@ -93,7 +93,7 @@ Painter ByWords(const std::string& name) {
     if (w.contains("banner")) return art::Banner;
     if (w.contains("board") && !w.contains("leaderboard")) return art::BoardPanel;
     if (w.contains("icon")) return [icon, off](Picture& p) { art::IconOnly(p, icon, off); };
-    if (Any(w, {"button", "btn"}) || icon != Icon::None) return [icon, off](Picture& p) { art::ButtonFace(p, icon, off); };
+    if (Any(w, {"button", "btn"}) || icon != Icon::None) return [icon, off, captioned](Picture& p) { art::ButtonFace(p, icon, off, captioned); };
     // A dimming layer covers its whole rectangle evenly; its colour says how dark.
     if (Any(w, {"shade", "dim", "fader", "backdrop", "curtain"})) return art::Solid;
     if (Any(w, {"panel", "popup", "dialog", "window", "card"})) return art::Panel;
@@ -101,10 +101,10 @@ Painter ByWords(const std::string& name) {
 }
 }  // namespace
 
-ArtEntry ArtFor(const std::string& spriteName) {
+ArtEntry ArtFor(const std::string& spriteName, bool captioned) {
     const auto& exact = ExactEntries();
     if (auto it = exact.find(spriteName); it != exact.end()) return {it->second, true};
-    if (Painter byWords = ByWords(spriteName)) return {byWords, true};
+    if (Painter byWords = ByWords(spriteName, captioned)) return {byWords, true};
     return {art::PlainPanel, false};
 }
 

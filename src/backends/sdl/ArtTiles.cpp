@@ -22,21 +22,21 @@ Shape HexagonGem() { return Grow(RegularPolygon({0, 0}, 0.80f, 6), 0.04f); }
 Shape CrossGem() { return Union(Box({0, 0}, {0.27f, 0.80f}, 0.12f), Box({0, 0}, {0.80f, 0.27f}, 0.12f)); }
 Shape MoonGem() { return Subtract(Circle({0, 0}, 0.82f), Circle({0.38f, 0.28f}, 0.58f)); }
 
-// Red circle, orange square, yellow star, green triangle, blue diamond, purple hexagon, and
-// two spare kinds for bigger boards: a cyan cross and a pink crescent.
+// Red circle, orange square, yellow star, green triangle, blue diamond, purple cross, and
+// two spare kinds for bigger boards: a cyan hexagon and a pink crescent.
 const std::array<Kind, art::kTileKinds> kKinds{{
     {0xE8394A, RoundGem},
-    {0xF7892B, SquareGem},
-    {0xF5C824, StarGem},
+    {0xF77A1E, SquareGem},
+    {0xFFD83A, StarGem},
     {0x43B649, TriangleGem},
     {0x3488E6, DiamondGem},
-    {0x9B55D6, HexagonGem},
-    {0x22BFC4, CrossGem},
+    {0x9B55D6, CrossGem},
+    {0x22BFC4, HexagonGem},
     {0xF06EB0, MoonGem},
 }};
 
 // A glossy sweet: a soft drop shadow, a body lit from above, a darker rim, an inner facet,
-// a gloss on the upper half and a small sparkle.
+// a gloss on the upper half and a small glint.
 void Gem(Picture& p, const Shape& shape, Rgba base) {
     p.Glow(Move(shape, {0, -0.08f}), 0.14f, Rgba{0, 0, 0, 0.35f});
     p.Fill(shape, Vertical(base.Lit(0.30f), base.Lit(-0.35f), 0.9f, -0.9f));
@@ -45,7 +45,7 @@ void Gem(Picture& p, const Shape& shape, Rgba base) {
     p.Fill(inner, Vertical(base.Lit(0.18f), base.Lit(-0.12f), 0.7f, -0.7f));
     Shape gloss = Intersect(inner, Ellipse({-0.08f, 0.42f}, {0.62f, 0.34f}));
     p.Fill(gloss, Vertical(Rgba{1, 1, 1, 0.55f}, Rgba{1, 1, 1, 0.05f}, 0.75f, 0.1f));
-    p.Fill(Star({-0.34f, 0.40f}, 0.15f, 0.045f, 4), Rgba{1, 1, 1, 0.9f});
+    p.Fill(Ellipse({-0.33f, 0.36f}, {0.11f, 0.07f}), Rgba{1, 1, 1, 0.85f});
 }
 }  // namespace
 

@@ -110,8 +110,9 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
         if (auto* button = object.Find<Button>(); button && !button->interactable)
             colour = {colour.r * kDisabledTint.r, colour.g * kDisabledTint.g, colour.b * kDisabledTint.b, colour.a * kDisabledTint.a};
         Quad quad{centre, toPixels(size)};
+        bool captioned = object.Find<TextLabel>() != nullptr;
         if (image->sprite)
-            DrawPicture(image->sprite->Name().c_str(), quad, colour, image->fill);
+            DrawPicture(image->sprite->Name().c_str(), quad, colour, image->fill, captioned);
         else
             DrawPlain(quad, colour, image->fill);
     }
@@ -129,12 +130,12 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
     for (const SceneObject* child : object.Children()) DrawCanvasNode(engine, *child, transform);
 }
 
-void SceneDrawer::DrawPicture(const char* spriteName, Quad quad, Color colour, float fill) {
+void SceneDrawer::DrawPicture(const char* spriteName, Quad quad, Color colour, float fill, bool captioned) {
     if (colour.a <= 0 || fill <= 0) return;
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;
-    SDL_Texture* texture = art_.Sprite(spriteName, w, h);
+    SDL_Texture* texture = art_.Sprite(spriteName, w, h, captioned);
     if (!texture) return;
     SDL_SetTextureColorMod(texture, Byte(colour.r), Byte(colour.g), Byte(colour.b));
     SDL_SetTextureAlphaMod(texture, Byte(colour.a));

@@ -31,7 +31,7 @@ private:
     Vec2 ToOutput(Vec2 screen) const;
     void DrawWorld(Engine& engine, const Scene& scene);
     void DrawCanvasNode(Engine& engine, const SceneObject& object, Transform transform);
-    void DrawPicture(const char* spriteName, Quad quad, Color colour, float fill);
+    void DrawPicture(const char* spriteName, Quad quad, Color colour, float fill, bool captioned = false);
     void DrawPlain(Quad quad, Color colour, float fill);
 
     SDL_Renderer* renderer_;

@@ -1,0 +1,137 @@
+// The painted art and the synthesised sounds, checked as a player would notice them: every
+// tile kind stands apart by its outline as well as by its colour, unknown pictures still
+// show, and every clip sounds, each unlike the others.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "backends/sdl/Art.h"
+#include "backends/sdl/MixerAudio.h"
+#include "backends/sdl/Synth.h"
+#include "engine/Audio.h"
+
+namespace {
+constexpr int kSize = 64;
+
+struct Painted {
+    std::vector<std::uint8_t> bytes;
+    std::vector<bool> mask;  // mostly opaque pixels: the outline
+    float r = 0, g = 0, b = 0;
+    bool Opaque(int x, int y) const {
+        return x >= 0 && y >= 0 && x < kSize && y < kSize && mask[static_cast<std::size_t>(y * kSize + x)];
+    }
+};
+
+Painted Paint(const std::string& name) {
+    Picture picture(kSize, kSize);
+    ArtFor(name).paint(picture);
+    auto bytes = picture.Bytes();
+    Painted painted;
+    painted.bytes = bytes;
+    int inside = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        bool opaque = bytes[i + 3] > 200;
+        painted.mask.push_back(opaque);
+        if (!opaque) continue;
+        ++inside;
+        painted.r += bytes[i];
+        painted.g += bytes[i + 1];
+        painted.b += bytes[i + 2];
+    }
+    if (inside > 0) {
+        painted.r /= static_cast<float>(inside);
+        painted.g /= static_cast<float>(inside);
+        painted.b /= static_cast<float>(inside);
+    }
+    return painted;
+}
+
+// The outline as seen from the centre: the distance to its outermost point at each of 72
+// angles, over the mean distance, so that size does not count, only shape.
+std::vector<float> Profile(const Painted& p) {
+    std::vector<float> radii;
+    for (int i = 0; i < 72; ++i) {
+        float angle = static_cast<float>(i) * 2 * 3.14159265f / 72;
+        float outermost = 0;
+        for (float r = 0; r < kSize / 2; r += 0.25f)
+            if (p.Opaque(static_cast<int>(kSize / 2 + std::cos(angle) * r), static_cast<int>(kSize / 2 - std::sin(angle) * r)))
+                outermost = r;
+        radii.push_back(outermost);
+    }
+    float mean = 0;
+    for (float r : radii) mean += r / 72;
+    for (float& r : radii) r /= mean;
+    return radii;
+}
+
+float ShapeDifference(const Painted& a, const Painted& b) {
+    auto pa = Profile(a), pb = Profile(b);
+    float most = 0;
+    for (std::size_t i = 0; i < pa.size(); ++i) most = std::max(most, std::fabs(pa[i] - pb[i]));
+    return most;
+}
+}  // namespace
+
+TEST(TileArt, EveryKindHasItsOwnShapeAndItsOwnColour) {
+    std::vector<Painted> kinds;
+    for (int k = 0; k < art::kTileKinds; ++k) kinds.push_back(Paint("tile_" + std::to_string(k)));
+    for (int a = 0; a < art::kTileKinds; ++a) {
+        for (int b = a + 1; b < art::kTileKinds; ++b) {
+            EXPECT_GT(ShapeDifference(kinds[a], kinds[b]), 0.1f) << "tile_" << a << " and tile_" << b << " have one outline";
+            float distance = std::hypot(kinds[a].r - kinds[b].r, kinds[a].g - kinds[b].g, kinds[a].b - kinds[b].b);
+            EXPECT_GT(distance, 40.0f) << "tile_" << a << " and tile_" << b << " have one colour";
+        }
+    }
+}
+
+// Names are found exactly, then by their words; a name with no picture is a plain panel
+// that the image's colour tints, never nothing.
+TEST(ArtTable, FindsPicturesByNameOrWordsAndFallsBackToAPanel) {
+    struct Case {
+        const char* name;
+        bool known;
+    };
+    for (Case c : {Case{"tile_3", true}, Case{"timer_bar_frame", true}, Case{"button_music_off", true},
+                   Case{"heart_empty", true}, Case{"popup_panel", true}, Case{"zzz_unheard_of", false}}) {
+        ArtEntry entry = ArtFor(c.name);
+        EXPECT_EQ(entry.known, c.known) << c.name;
+        Painted painted = Paint(c.name);
+        EXPECT_GT(std::count(painted.mask.begin(), painted.mask.end(), true), kSize * kSize / 10) << c.name;
+    }
+    EXPECT_NE(Paint("button_music_on").bytes, Paint("button_music_off").bytes);
+}
+
+TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
+    std::vector<synth::Samples> sounds;
+    for (const std::string& name : synth::EffectNames()) {
+        synth::Samples s = synth::Effect(name);
+        ASSERT_FALSE(s.empty()) << name;
+        int loudest = 0;
+        for (auto v : s) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+        EXPECT_GT(loudest, 3000) << name << " is silent";
+        for (const auto& other : sounds) EXPECT_NE(s, other) << name;
+        sounds.push_back(std::move(s));
+    }
+    EXPECT_NE(synth::Effect("no_such_clip"), synth::Effect("select"));
+    // Music long enough not to tire, whole stereo frames so the loop does not slip a channel.
+    synth::Samples music = synth::Music();
+    EXPECT_GT(music.size() / 2, static_cast<std::size_t>(synth::kRate * 10));
+    EXPECT_EQ(music.size() % 2, 0u);
+}
+
+// Through SDL_mixer's silent driver: music loops until its source stops it.
+TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    MixerAudio audio;
+    ASSERT_TRUE(audio.HasDevice());
+    int source = 0;
+    audio.Play(&source, *AudioClip::Named("music"), true);
+    audio.Play(&audio, *AudioClip::Named("clear"), false);
+    EXPECT_TRUE(audio.Looping(&source));
+    EXPECT_EQ(audio.OneShotsStarted(), 1);
+    audio.Stop(&source);
+    EXPECT_FALSE(audio.Looping(&source));
+}
