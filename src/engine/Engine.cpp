@@ -79,6 +79,8 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
     deltaTime_ = static_cast<float>(dt);
     gameTime_ += dt;
     milliseconds_ = milliseconds;
+    // Every routine started in this frame, by input or by OnFrame, counts its waits from now.
+    scheduler_.BeginFrame(gameTime_, frame_);
     keysReleased_.clear();
     pressedThisFrame_ = false;
 

@@ -120,6 +120,11 @@ public:
     bool IsRunning(RoutineHandle routine) const;
     std::size_t Count() const { return entries_.size(); }
 
+    // The frame begins: waits started from now on (by input, by OnFrame) count from here.
+    void BeginFrame(double now, std::uint64_t frame) {
+        now_ = now;
+        frame_ = frame;
+    }
     // Resumes, in start order, every routine whose wait is over.
     void Step(double now, std::uint64_t frame);
     double Now() const { return now_; }

@@ -114,9 +114,8 @@ TEST(Swipe, SwapWithoutLineIsUndoneAfterAFifthOfASecondWhileInputWaits) {
         game.Release();
 
         ASSERT_TRUE(game.backend.RunUntil([] { return !BoardManager::IsShifting; }, 5));
-        // Input comes before the routines in a frame, so a wait begun by a drag counts from
-        // the routines' last step, one frame before the swap.
-        const double waited = static_cast<double>(game.backend.engine().FrameCount() - (swapFrame - 1)) * game.backend.FrameTime();
+        // A wait begun by a drag counts from the frame of the swap.
+        const double waited = static_cast<double>(game.backend.engine().FrameCount() - swapFrame) * game.backend.FrameTime();
         EXPECT_GE(waited, 0.2 - 1e-9);
         EXPECT_LT(waited, 0.2 + game.backend.FrameTime());
         EXPECT_EQ(boardtext::Read(*game.board), kQuiet);

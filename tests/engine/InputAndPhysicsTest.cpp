@@ -102,8 +102,8 @@ TEST_F(InputTest, UiButtonTakesThePressBeforeTheWorldAndAnimatedButtonFiresLater
         clickedAt = backend.engine().FrameCount();
     });
 
-    backend.Tap(buttonObject);  // release lands on frame F
-    std::uint64_t releasedAt = backend.engine().FrameCount() - 1;
+    backend.Tap(buttonObject);  // the release lands on the last frame of the tap
+    std::uint64_t releasedAt = backend.engine().FrameCount();
     EXPECT_EQ(button.LastTrigger(), "Pressed");
     backend.Tap(buttonObject);  // blocked
     backend.RunFor(1.0);

@@ -132,3 +132,31 @@ TEST_F(RoutineTest, UnloadingTheSceneEndsItsRoutines) {
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(backend.engine().Routines().Count(), 0u);
 }
+
+namespace {
+// Starts a 0.05 s wait from its OnFrame, as game code does when it reacts to input.
+class StartsFromFrame : public Component {
+public:
+    std::uint64_t startedAt = 0, resumedAt = 0;
+    void OnFrame() override {
+        if (startedAt) return;
+        startedAt = Engine::Current().FrameCount();
+        StartRoutine(Wait());
+    }
+
+private:
+    Routine Wait() {
+        co_await Seconds(0.05);
+        resumedAt = Engine::Current().FrameCount();
+    }
+};
+}  // namespace
+
+TEST(RoutineTiming, AWaitBegunBeforeTheRoutinesStepCountsFromThisFrame) {
+    HeadlessBackend backend(60);
+    backend.engine().Scenes().Register("S", [](Scene& s) { s.CreateObject("o").Add<StartsFromFrame>(); });
+    backend.engine().Scenes().LoadNow("S");
+    backend.Frames(6);
+    auto* probe = backend.engine().Scenes().Active()->FindActive<StartsFromFrame>();
+    EXPECT_EQ(probe->resumedAt, probe->startedAt + 3) << "0.05 s is three frames, not two";
+}
