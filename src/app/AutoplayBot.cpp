@@ -8,8 +8,8 @@
 
 namespace {
 // Seconds a player takes to spot a move and reach for it.
-constexpr double kMinThink = 0.35;
-constexpr double kMaxThink = 1.1;
+constexpr double kMinThink = 1.2;
+constexpr double kMaxThink = 2.8;
 }  // namespace
 
 void AutoplayBot::Reset() {

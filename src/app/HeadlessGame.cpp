@@ -1,15 +1,18 @@
 #include "app/HeadlessGame.h"
 
-#include <chrono>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "board/BoardManager.h"
 #include "engine/Random.h"
-#include "engine/Tween.h"
+#include "engine/Scene.h"
 #include "engine/time/WallClock.h"
+#include "hearts_items/HeartRechargeManager.h"
+#include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
@@ -18,6 +21,126 @@
 namespace {
 // A game that has not ended after this much virtual time is stuck.
 constexpr double kGameTimeLimit = 600;
+// Every few games the player goes back to the menu instead of replaying.
+constexpr int kGamesPerMenuVisit = 3;
+
+// Drives the scenes as a player would: taps controls once the scene has faded in, waits for
+// hearts, plays each game with the bot, and takes the after-game choice.
+class Player {
+public:
+    Player(HeadlessBackend& backend, std::uint64_t seed) : backend_(backend), bot_(seed), random_(seed * 31 + 7) {}
+
+    SceneObject* Find(const char* name) const { return backend_.engine().Scenes().Active()->FindObject(name); }
+    bool SceneIs(const std::string& name) const { return backend_.engine().Scenes().ActiveName() == name; }
+    bool Settled() const {
+        SceneObject* fader = Find("Fader");
+        return !fader || !fader->IsActive();
+    }
+    double Now() const { return backend_.engine().GameTime(); }
+
+    void Frame() {
+        backend_.Frame();
+        bot_.AfterFrame(backend_);
+    }
+    // Frames until the condition holds; false when limit seconds pass first.
+    template <class Condition>
+    bool Await(Condition condition, double limit) {
+        double until = Now() + limit;
+        while (!condition()) {
+            if (Now() > until) return false;
+            Frame();
+        }
+        return true;
+    }
+    void Tap(const char* name) {
+        if (SceneObject* control = Find(name)) backend_.Tap(*control);
+    }
+
+    // From the Menu into a new game: spend a heart on the play button, waiting for one if none
+    // is left. False when the Game scene never came.
+    bool StartFromMenu() {
+        if (!Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60)) return false;
+        auto* hearts = backend_.engine().Scenes().FindActive<HeartRechargeManager>();
+        // A heart comes every five minutes; a player waits for it.
+        if (hearts && !Await([&] { return hearts->HeartAmount() >= 1; }, 330)) return false;
+        Tap("PlayButton");
+        return Await([&] { return SceneIs(kGameScene) && Settled(); }, 60);
+    }
+
+    struct Result {
+        bool ended = false;
+        int score = 0, moves = 0, clears = 0, maxCombo = 0, items = 0;
+    };
+
+    Result PlayOneGame() {
+        Result result;
+        bot_.Reset();
+        bot_.moves = 0;
+        bot_.maxCombo = 0;
+        clears_ = 0;
+        BoardManager::onColumnCredited = [this](const BoardManager::ColumnCredit& c) { clears_ += c.nullCount; };
+
+        // Moments of this game at which the player is interrupted or reaches for the shuffle.
+        std::uniform_real_distribution<double> moment(2.0, 50.0);
+        double focusAt = Now() + moment(random_), focusFor = std::uniform_real_distribution<double>(0.5, 20)(random_);
+        double shuffleAt = Now() + moment(random_);
+        bool focusLost = false, focusDone = false, shuffled = false;
+
+        double started = Now();
+        while (!(GameManager::gameOver && GameManager::Instance()->iPlayState == GameManager::WAIT_STATE)) {
+            if (Now() - started > kGameTimeLimit) return result;
+            if (!focusDone && !focusLost && Now() >= focusAt) {
+                backend_.Focus(false);
+                focusLost = true;
+            } else if (focusLost && Now() >= focusAt + focusFor) {
+                backend_.Focus(true);
+                focusLost = false;
+                focusDone = true;
+            } else if (!focusLost && !shuffled && Now() >= shuffleAt && !BoardManager::IsMatching &&
+                       !BoardManager::IsShifting) {
+                shuffled = true;
+                Shuffle();
+                continue;
+            }
+            if (!focusLost) bot_.BeforeFrame(backend_);
+            Frame();
+        }
+        result.ended = true;
+        result.score = GUIManager::Instance()->Score();
+        result.moves = bot_.moves;
+        result.clears = clears_;
+        result.maxCombo = bot_.maxCombo;
+        if (auto* item = backend_.engine().Scenes().FindActive<ItemManager>()) result.items = item->itemAmount;
+        BoardManager::onColumnCredited = nullptr;
+        return result;
+    }
+
+    // After the panel: replay, or every few games the menu. False when the next scene never came.
+    bool LeaveGame(int game) {
+        bool toMenu = game % kGamesPerMenuVisit == 0;
+        Tap(toMenu ? "MenuButton" : "ReplayButton");
+        if (toMenu) return Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60);
+        return Await([&] { return SceneIs(kGameScene) && Settled() && !GameManager::gameOver; }, 60);
+    }
+
+private:
+    // The shuffle control: spends an item, or with none left opens the popup, which the
+    // player closes again.
+    void Shuffle() {
+        Tap("ShuffleButton");
+        Await([] { return false; }, 0.2);  // the button fires 0.1 s after the tap
+        if (GameManager::bPopup) {
+            Await([] { return false; }, 1.0);
+            Tap("PopupCloseButton");
+            Await([] { return !GameManager::bPopup; }, 2.0);
+        }
+    }
+
+    HeadlessBackend& backend_;
+    AutoplayBot bot_;
+    std::mt19937_64 random_;
+    int clears_ = 0;
+};
 }  // namespace
 
 int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
@@ -34,39 +157,43 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     struct RestoreClock {
         ~RestoreClock() { WallClock::SetSource(nullptr); }
     } restoreClock;
+
     RegisterGameScenes(backend.engine().Scenes());
-    AutoplayBot bot(seed ^ 0x9e3779b97f4a7c15ULL);
+    backend.engine().Scenes().LoadNow(kMenuScene);
+    Player player(backend, seed ^ 0x9e3779b97f4a7c15ULL);
 
     long long totalScore = 0;
+    bool inGame = false;
     for (int game = 1; game <= options.games; ++game) {
-        backend.engine().Scenes().LoadNow(kGameScene);
-        bot.Reset();
-        bot.moves = 0;
-        bot.maxCombo = 0;
-        std::uint64_t effectsBefore = backend.engine().Tweens().StartedCount();
-        double started = backend.engine().GameTime();
-        while (!GameManager::gameOver || GameManager::Instance()->iPlayState != GameManager::WAIT_STATE) {
-            if (backend.engine().GameTime() - started > kGameTimeLimit) {
-                err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
-                    << seed << ")\n";
+        if (!inGame && !player.StartFromMenu()) {
+            err << "match3: game " << game << " could not be started from the menu (seed " << seed << ")\n";
+            return 1;
+        }
+        Player::Result result = player.PlayOneGame();
+        if (!result.ended) {
+            err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
+                << seed << ")\n";
+            return 1;
+        }
+        totalScore += result.score;
+        out << "game " << game << ": score=" << result.score << " moves=" << result.moves
+            << " best=" << SaveData::HighScore << " clears=" << result.clears << " maxcombo=" << result.maxCombo
+            << " hearts=" << SaveData::LoadHeartInfo() << " items=" << result.items << "\n";
+        out.flush();
+        if (game < options.games) {
+            if (!player.LeaveGame(game)) {
+                err << "match3: after game " << game << " the next scene did not come (seed " << seed << ")\n";
                 return 1;
             }
-            bot.BeforeFrame(backend);
-            backend.Frame();
-            bot.AfterFrame(backend);
+            inGame = player.SceneIs(kGameScene);
         }
-        int score = GUIManager::Instance()->Score();
-        totalScore += score;
-        // Every cleared tile sends one highlight to the timer bar.
-        auto clears = backend.engine().Tweens().StartedCount() - effectsBefore;
-        out << "game " << game << ": score=" << score << " moves=" << bot.moves << " best=" << SaveData::HighScore
-            << " clears=" << clears << " maxcombo=" << bot.maxCombo << "\n";
-        out.flush();
     }
     std::ostringstream mean;
     mean.setf(std::ios::fixed);
     mean.precision(1);
     mean << static_cast<double>(totalScore) / options.games;
     out << options.games << " games: mean score " << mean.str() << ", best " << SaveData::HighScore << "\n";
+    backend.Quit();
+    backend.Frame();
     return 0;
 }

@@ -84,6 +84,7 @@ void BoardManager::ResetBoard() {
                                 P.y - 0.5f * g * static_cast<float>(ySize - 1) + g * static_cast<float>(y), 0};
             T->localScale = {g / natural.x, g / natural.y, 1};
             if (auto* effect = T->FindInChildren<EffectTile>()) effect->PrepareAtLayout();
+            if (auto* t = T->Find<Tile>()) t->SetCell(x, y);
             const Sprite* kind = DealKind(dealt, x, y, starved);
             if (auto* renderer = T->Find<SpriteRenderer>()) renderer->sprite = kind;
             dealt(x, y) = kind;

@@ -34,7 +34,15 @@ bool Tile::IsPlaying() { return GameManager::Instance()->iPlayState == GameManag
 
 SceneObject* Tile::GetAdjacent(Vec2 castDir) const {
     // The ray skips our own collider, and tile colliders are smaller than a cell, so the first
-    // hit along any of the eight directions is the neighbouring tile that way.
+    // hit along any of the eight directions is the neighbouring tile that way: a laid-out
+    // tile answers those from the board's grid, which finds the same tile without casting.
+    auto step = [](float d) { return d == 0 ? 0 : (d == 1 ? 1 : (d == -1 ? -1 : 2)); };
+    int dx = step(castDir.x), dy = step(castDir.y);
+    if (cellX_ >= 0 && dx != 2 && dy != 2 && (dx || dy)) {
+        BoardManager* board = BoardManager::Instance();
+        int x = cellX_ + dx, y = cellY_ + dy;
+        if (board->TileAt(cellX_, cellY_) == this) return board->tiles.Contains(x, y) ? board->tiles(x, y).Get() : nullptr;
+    }
     BoxCollider* hit = Physics::RayCast(Object().WorldPosition().XY(), castDir);
     return hit ? &hit->Object() : nullptr;
 }
@@ -48,10 +56,11 @@ std::vector<SceneObject*> Tile::GetAllAdjacentTiles() const {
 std::vector<SceneObject*> Tile::FindMatch(Vec2 castDir) const {
     std::vector<SceneObject*> run;
     const Sprite* kind = render ? render->sprite : nullptr;
-    BoxCollider* hit = Physics::RayCast(Object().WorldPosition().XY(), castDir);
-    while (hit && KindOf(hit->Object()) == kind) {
-        run.push_back(&hit->Object());
-        hit = Physics::RayCast(hit->Object().WorldPosition().XY(), castDir);
+    SceneObject* next = GetAdjacent(castDir);
+    while (next && KindOf(*next) == kind) {
+        run.push_back(next);
+        Tile* tile = next->Find<Tile>();
+        next = tile ? tile->GetAdjacent(castDir) : nullptr;
     }
     return run;
 }

@@ -45,6 +45,13 @@ public:
     static inline Vec2 mouseDownPos{};
     static inline bool bNewMouseDown = false;
 
+    // Where the layout put this tile, so that neighbours can be answered from the board's grid
+    // (the same tiles a ray cast along the eight directions finds, without the casts).
+    void SetCell(int x, int y) {
+        cellX_ = x;
+        cellY_ = y;
+    }
+
 private:
     SceneObject* GetAdjacent(Vec2 castDir) const;
     std::vector<SceneObject*> GetAllAdjacentTiles() const;
@@ -60,4 +67,5 @@ private:
     bool matchFound = false;
     bool checkMatch = false;
     Vec3 originalPosition{};
+    int cellX_ = -1, cellY_ = -1;
 };
