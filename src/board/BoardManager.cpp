@@ -72,6 +72,7 @@ void BoardManager::ResetBoard() {
     if (auto* rect = tile ? tile->Find<LayoutRect>() : nullptr) natural = rect->size;
     Grid<const Sprite*> dealt(xSize, ySize, nullptr);
     bool starved = false;
+    tileComponents_ = Grid<Tile*>(xSize, ySize, nullptr);
 
     for (int x = 0; x < xSize; ++x) {
         for (int y = 0; y < ySize; ++y) {
@@ -84,7 +85,10 @@ void BoardManager::ResetBoard() {
                                 P.y - 0.5f * g * static_cast<float>(ySize - 1) + g * static_cast<float>(y), 0};
             T->localScale = {g / natural.x, g / natural.y, 1};
             if (auto* effect = T->FindInChildren<EffectTile>()) effect->PrepareAtLayout();
-            if (auto* t = T->Find<Tile>()) t->SetCell(x, y);
+            if (auto* t = T->Find<Tile>()) {
+                t->SetCell(*this, x, y);
+                tileComponents_(x, y) = t;
+            }
             const Sprite* kind = DealKind(dealt, x, y, starved);
             if (auto* renderer = T->Find<SpriteRenderer>()) renderer->sprite = kind;
             dealt(x, y) = kind;
@@ -154,7 +158,10 @@ const Sprite* BoardManager::GetNewSprite(int x, int y) {
 Tile* BoardManager::TileAt(int x, int y) const {
     if (!tiles.Contains(x, y)) return nullptr;
     SceneObject* object = tiles(x, y).Get();
-    return object ? object->Find<Tile>() : nullptr;
+    if (!object) return nullptr;
+    // The layout remembers each cell's tile, which spares a search of the components.
+    if (Tile* known = FastTileAt(x, y); known && &known->Object() == object) return known;
+    return object->Find<Tile>();
 }
 
 const Sprite* BoardManager::KindAt(int x, int y) const {

@@ -58,11 +58,15 @@ public:
     static inline std::function<void(const ColumnCredit&)> onColumnCredited;
 
     Tile* TileAt(int x, int y) const;
+    // The laid-out tile of a cell without the checks of TileAt: the tiles live exactly as long
+    // as the board, and the matching walks ask for thousands of cells per pass.
+    Tile* FastTileAt(int x, int y) const { return tileComponents_.Contains(x, y) ? tileComponents_(x, y) : nullptr; }
     const Sprite* KindAt(int x, int y) const;
 
     const Sprite* GetNewSprite(int x, int y);
 
 private:
+    Grid<Tile*> tileComponents_;
     void CreateBoard();
     // A board left behind mid-cascade must not hold up this one.
     static void ForgetLeftoverState();

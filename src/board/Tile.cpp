@@ -1,6 +1,7 @@
 #include "board/Tile.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "board/BoardManager.h"
@@ -32,19 +33,80 @@ bool Tile::IsPlaying() { return GameManager::Instance()->iPlayState == GameManag
 
 // ---- Finding and marking lines ----
 
+namespace {
+// One of the eight unit steps, or nothing for any other direction.
+std::optional<std::pair<int, int>> UnitStep(Vec2 d) {
+    auto step = [](float v) { return v == 0 ? 0 : (v == 1 ? 1 : (v == -1 ? -1 : 2)); };
+    int dx = step(d.x), dy = step(d.y);
+    if (dx == 2 || dy == 2 || (!dx && !dy)) return std::nullopt;
+    return std::pair{dx, dy};
+}
+}  // namespace
+
+void Tile::SetCell(const BoardManager& board, int x, int y) {
+    cellX_ = x;
+    cellY_ = y;
+    board_ = const_cast<BoardManager*>(&board);
+}
+
 SceneObject* Tile::GetAdjacent(Vec2 castDir) const {
     // The ray skips our own collider, and tile colliders are smaller than a cell, so the first
     // hit along any of the eight directions is the neighbouring tile that way: a laid-out
     // tile answers those from the board's grid, which finds the same tile without casting.
-    auto step = [](float d) { return d == 0 ? 0 : (d == 1 ? 1 : (d == -1 ? -1 : 2)); };
-    int dx = step(castDir.x), dy = step(castDir.y);
-    if (cellX_ >= 0 && dx != 2 && dy != 2 && (dx || dy)) {
-        BoardManager* board = BoardManager::Instance();
-        int x = cellX_ + dx, y = cellY_ + dy;
-        if (board->TileAt(cellX_, cellY_) == this) return board->tiles.Contains(x, y) ? board->tiles(x, y).Get() : nullptr;
+    BoardManager* board = board_.Get();
+    if (auto step = UnitStep(castDir); step && board && board->TileAt(cellX_, cellY_) == this) {
+        int x = cellX_ + step->first, y = cellY_ + step->second;
+        return board->tiles.Contains(x, y) ? board->tiles(x, y).Get() : nullptr;
     }
     BoxCollider* hit = Physics::RayCast(Object().WorldPosition().XY(), castDir);
     return hit ? &hit->Object() : nullptr;
+}
+
+namespace {
+// kAxes as whole steps on the grid.
+constexpr int kAxisSteps[4][2][2] = {
+    {{-1, 0}, {1, 0}},
+    {{0, 1}, {0, -1}},
+    {{-1, -1}, {1, 1}},
+    {{-1, 1}, {1, -1}},
+};
+}  // namespace
+
+BoardManager* Tile::LaidOutBoard() const {
+    BoardManager* board = board_.Get();
+    return board && board->FastTileAt(cellX_, cellY_) == this ? board : nullptr;
+}
+
+int Tile::AxisRun(const BoardManager& board, int axis, bool mark) const {
+    const Sprite* kind = render ? render->sprite : nullptr;
+    int length = 0;
+    for (const auto& step : kAxisSteps[axis]) {
+        for (int x = cellX_ + step[0], y = cellY_ + step[1];; x += step[0], y += step[1]) {
+            Tile* next = board.FastTileAt(x, y);
+            if (!next || (next->render ? next->render->sprite : nullptr) != kind) break;
+            if (mark) next->toBeClear = true;
+            ++length;
+        }
+    }
+    return length;
+}
+
+int Tile::GridRun(std::span<const Vec2> paths, bool mark) {
+    BoardManager* board = LaidOutBoard();
+    if (!board) return -1;
+    const Sprite* kind = render ? render->sprite : nullptr;
+    int length = 0;
+    for (Vec2 path : paths) {
+        auto step = UnitStep(path);
+        if (!step) return -1;
+        for (int x = cellX_ + step->first, y = cellY_ + step->second;; x += step->first, y += step->second) {
+            Tile* next = board->FastTileAt(x, y);
+            if (!next || (next->render ? next->render->sprite : nullptr) != kind) break;
+            if (mark) next->toBeClear = true;
+            ++length;
+        }
+    }
+    return length;
 }
 
 std::vector<SceneObject*> Tile::GetAllAdjacentTiles() const {
@@ -75,31 +137,57 @@ std::vector<SceneObject*> Tile::RunAlong(std::span<const Vec2> paths) const {
 }
 
 void Tile::MarkClearMatch(std::span<const Vec2> paths) {
-    std::vector<SceneObject*> run = RunAlong(paths);
-    if (run.size() < 2) return;
-    for (SceneObject* object : run)
-        if (auto* other = object->Find<Tile>()) other->toBeClear = true;
+    int length = GridRun(paths, false);
+    if (length >= 0) {
+        // Counted first, marked only when the run makes a line, as the walk below does.
+        if (length < 2) return;
+        GridRun(paths, true);
+    } else {
+        std::vector<SceneObject*> run = RunAlong(paths);
+        length = static_cast<int>(run.size());
+        if (length < 2) return;
+        for (SceneObject* object : run)
+            if (auto* other = object->Find<Tile>()) other->toBeClear = true;
+    }
     matchFound = true;
     toBeClear = true;
-    matchFoundCount += static_cast<int>(run.size());
+    matchFoundCount += length;
 }
 
 bool Tile::MarkClearMatches() {
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
+    if (BoardManager* board = LaidOutBoard()) {
+        for (int axis = 0; axis < 4; ++axis) {
+            int length = AxisRun(*board, axis, false);
+            if (length < 2) continue;
+            AxisRun(*board, axis, true);
+            matchFound = true;
+            toBeClear = true;
+            matchFoundCount += length;
+        }
+        return matchFound;
+    }
     for (const auto& axis : kAxes) MarkClearMatch(axis);
     return matchFound;
 }
 
 void Tile::CheckMatch(std::span<const Vec2> paths) {
-    if (RunAlong(paths).size() >= 2) checkMatch = true;
+    int length = GridRun(paths, false);
+    if (length < 0) length = static_cast<int>(RunAlong(paths).size());
+    if (length >= 2) checkMatch = true;
 }
 
 bool Tile::CheckMatches() {
     checkMatch = false;
     if (IsEmpty()) return false;
-    for (const auto& axis : kAxes) CheckMatch(axis);
+    if (BoardManager* board = LaidOutBoard()) {
+        for (int axis = 0; axis < 4; ++axis)
+            if (AxisRun(*board, axis, false) >= 2) checkMatch = true;
+    } else {
+        for (const auto& axis : kAxes) CheckMatch(axis);
+    }
     if (!checkMatch) return false;
     checkMatch = false;
     return true;

@@ -11,6 +11,8 @@
 #include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 
+class BoardManager;
+
 class Tile : public Clonable<Tile> {
 public:
     void OnCreate() override;
@@ -47,10 +49,7 @@ public:
 
     // Where the layout put this tile, so that neighbours can be answered from the board's grid
     // (the same tiles a ray cast along the eight directions finds, without the casts).
-    void SetCell(int x, int y) {
-        cellX_ = x;
-        cellY_ = y;
-    }
+    void SetCell(const BoardManager& board, int x, int y);
 
 private:
     SceneObject* GetAdjacent(Vec2 castDir) const;
@@ -58,6 +57,15 @@ private:
     std::vector<SceneObject*> FindMatch(Vec2 castDir) const;
     std::vector<SceneObject*> RunAlong(std::span<const Vec2> paths) const;
     void CheckMatch(std::span<const Vec2> paths);
+    // The run along paths counted on the board's grid (marking its tiles when mark is set);
+    // -1 when this tile is not laid out on a live board or a path is not one of the eight
+    // directions, and the ray casts must answer.
+    int GridRun(std::span<const Vec2> paths, bool mark);
+    // The same along one of the four axes (its index in the order lines are examined), for a
+    // tile known to be laid out on board.
+    int AxisRun(const BoardManager& board, int axis, bool mark) const;
+    // This tile is laid out on a live board, which then answers its neighbours.
+    BoardManager* LaidOutBoard() const;
     void Select();
     static bool IsPlaying();
 
@@ -68,4 +76,5 @@ private:
     bool checkMatch = false;
     Vec3 originalPosition{};
     int cellX_ = -1, cellY_ = -1;
+    Ref<BoardManager> board_;
 };

@@ -10,10 +10,10 @@ struct Table {
     std::vector<std::uint32_t> free;
     std::size_t live = 0;
 };
-Table& TheTable() {
-    static Table table;
-    return table;
-}
+// Constructed before main and never destroyed, so that objects torn down at exit can still
+// release their handles, and so that a look-up needs no first-use check.
+Table& g_table = *new Table;
+Table& TheTable() { return g_table; }
 }  // namespace
 
 ObjectHandle ObjectTable::Register(SceneObject* object) {

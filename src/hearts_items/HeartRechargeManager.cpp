@@ -7,7 +7,13 @@
 #include "persistence/SaveData.h"
 
 namespace {
-std::string TwoDigits(std::int32_t n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
+// At least two digits, zero-padded, like the "00" number format.
+std::string TwoDigits(std::int32_t n) {
+    std::string digits = std::to_string(n < 0 ? -static_cast<std::int64_t>(n) : n);
+    if (digits.size() < 2) digits.insert(digits.begin(), '0');
+    if (n < 0) digits.insert(digits.begin(), '-');
+    return digits;
+}
 }  // namespace
 
 HeartRechargeManager::CatchUp HeartRechargeManager::CatchUpFor(std::int64_t elapsedSeconds, std::int32_t interval,
@@ -138,7 +144,10 @@ void HeartRechargeManager::UseHeart(const std::function<void()>& onFinish) {
 }
 
 std::string HeartRechargeManager::ToTimeFormat(std::int32_t totalsec) {
-    return TwoDigits(totalsec / 60) + ":" + TwoDigits(totalsec % 60);
+    std::string text = TwoDigits(totalsec / 60);
+    text += ':';
+    text += TwoDigits(totalsec % 60);
+    return text;
 }
 
 void HeartRechargeManager::ShowHeartAmount() {
