@@ -98,14 +98,12 @@ void TimerTrack(Picture& p) {
     p.Stroke(bar, 0.05f, Rgba::Hex(0x0E0920, 0.9f));
 }
 
-// A glass frame laid over the bar: a light rim and a shine, clear in the middle.
+// A glass shine laid over the bar: clear but for a soft highlight along its top, so that it
+// reads as the bar's own gloss however much of it is filled.
 void TimerOverlay(Picture& p) {
     Vec2 h = p.HalfSize();
-    Shape bar = Box({0, 0}, h - Vec2{0.03f, 0.03f}, h.y);
-    p.Stroke(bar, 0.07f, Rgba{1, 1, 1, 0.85f});
-    p.Stroke(Grow(bar, 0.05f), 0.04f, Rgba::Hex(0x3B1F6E, 0.9f));
-    Shape shine = Box({0, h.y * 0.5f}, {h.x - h.y, h.y * 0.16f}, h.y * 0.16f);
-    p.Fill(shine, Rgba{1, 1, 1, 0.3f});
+    Shape shine = Box({0, h.y * 0.42f}, {h.x - h.y * 0.8f, h.y * 0.2f}, h.y * 0.2f);
+    p.Fill(shine, Vertical(Rgba{1, 1, 1, 0.45f}, Rgba{1, 1, 1, 0.1f}, h.y * 0.62f, h.y * 0.22f));
 }
 
 // The tray the tiles sit in.

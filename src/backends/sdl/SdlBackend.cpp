@@ -44,6 +44,8 @@ void SdlBackend::WindowCloser::operator()(SDL_Window* window) const { SDL_Destro
 void SdlBackend::RendererCloser::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 
 SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
+    // A software picture stays in software: no GL context behind the window's surface.
+    if (options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     windowOwner_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
