@@ -32,9 +32,14 @@ public:
 
     SceneObject* Find(const char* name) const { return backend_.engine().Scenes().Active()->FindObject(name); }
     bool SceneIs(const std::string& name) const { return backend_.engine().Scenes().ActiveName() == name; }
-    bool Settled() const {
-        SceneObject* fader = Find("Fader");
-        return !fader || !fader->IsActive();
+    bool Settled() {
+        // The fader covers the scene while it fades in; look it up once per scene.
+        Scene* scene = backend_.engine().Scenes().Active();
+        if (scene != faderScene_) {
+            faderScene_ = scene;
+            fader_ = Find("Fader");
+        }
+        return !fader_ || !fader_->IsActive();
     }
     double Now() const { return backend_.engine().GameTime(); }
 
@@ -137,6 +142,8 @@ private:
     }
 
     HeadlessBackend& backend_;
+    Scene* faderScene_ = nullptr;
+    Ref<SceneObject> fader_;
     AutoplayBot bot_;
     std::mt19937_64 random_;
     int clears_ = 0;

@@ -6,6 +6,7 @@
 #include "app/HeadlessGame.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
+#include "backends/sdl/Desktop.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,14 +23,13 @@ int main(int argc, char** argv) {
         std::cerr << "match3: " << parsed.error << "\n" << GameUsage();
         return 2;
     }
-    GameOptions options = *parsed.options;
-    if (!options.headless) {
-        if (!options.desktopArgs.empty()) {
-            std::cerr << "match3: this build has no desktop front end yet\n";
-            return 2;
-        }
-        std::cerr << "match3: the desktop front end is not built yet; playing one headless game instead\n";
-        options.headless = options.autoplay = true;
+    const GameOptions& options = *parsed.options;
+    if (options.headless) return RunHeadlessGame(options, std::cout, std::cerr);
+
+    DesktopCommand desktop = ParseDesktopCommand(options);
+    if (!desktop.error.empty()) {
+        std::cerr << "match3: " << desktop.error << "\n" << GameUsage();
+        return 2;
     }
-    return RunHeadlessGame(options, std::cout, std::cerr);
+    return desktop.screenshot ? RunScreenshot(*desktop.screenshot, std::cerr) : RunDesktop(*desktop.desktop, std::cerr);
 }

@@ -27,7 +27,7 @@ class Component {
 public:
     Component() = default;
     // A copy (a clone) belongs to no object yet and has not started.
-    Component(const Component&) {}
+    Component(const Component&) : Component() {}
     Component& operator=(const Component&) { return *this; }
     virtual ~Component() = default;
 
@@ -39,7 +39,8 @@ public:
     virtual void OnDisabled() {}
     virtual void OnSceneLoaded(const std::string& /*sceneName*/) {}
     virtual void OnStart() {}
-    virtual void OnFrame() {}
+    // A component without per-frame work is not called again after its first frame.
+    virtual void OnFrame() { noFrameWork_ = true; }
     virtual void OnFocusChanged(bool /*hasFocus*/) {}
     virtual void OnAppQuit() {}
     virtual void OnDestroyed() {}
@@ -60,6 +61,7 @@ private:
     SceneObject* object_ = nullptr;
     bool created_ = false;
     bool started_ = false;
+    bool noFrameWork_ = false;
 };
 
 // Gives a component a Clone that copies its fields.

@@ -99,7 +99,7 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
 
     if (pointerHeld_ && !pressedThisFrame_) DeliverToPressed(&Component::OnPointerDrag);
 
-    if (Scene* scene = scenes_.Active()) scene->ForEachActiveComponent([](Component& c) { c.OnFrame(); });
+    if (Scene* scene = scenes_.Active()) scene->RunFrameHandlers();
     scheduler_.Step(gameTime_, frame_);
     tweens_.Step(deltaTime_);
     scenes_.ActivatePendingIfAllowed();

@@ -114,10 +114,11 @@ bool Scheduler::IsReady(Entry& entry) {
 void Scheduler::Step(double now, std::uint64_t frame) {
     now_ = now;
     frame_ = frame;
-    std::vector<std::uint64_t> ids;
-    ids.reserve(entries_.size());
-    for (auto& [id, entry] : entries_) ids.push_back(id);
-    for (auto id : ids) {
+    stepping_.clear();
+    for (auto& [id, entry] : entries_) stepping_.push_back(id);
+    // Resuming may start or stop routines (and re-enter Step's callees): index, don't iterate.
+    for (std::size_t i = 0; i < stepping_.size(); ++i) {
+        std::uint64_t id = stepping_[i];
         auto it = entries_.find(id);
         if (it == entries_.end() || it->second.running || it->second.stopRequested) continue;
         bool ready = false;

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <vector>
 #include <utility>
 
 class Component;
@@ -148,6 +149,7 @@ private:
     Component* OwnerOf(std::uint64_t id) const;
 
     std::map<std::uint64_t, Entry> entries_;
+    std::vector<std::uint64_t> stepping_;  // scratch list of one step's routines
     std::uint64_t nextId_ = 1;
     double now_ = 0;
     std::uint64_t frame_ = 0;

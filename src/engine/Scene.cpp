@@ -52,6 +52,9 @@ SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent) {
 
 void Scene::Created(Component& component) {
     if (component.object_->IsTemplate()) return;
+    components_.push_back(&component);
+    frameCandidates_.push_back(&component);
+    startDirty_ = true;
     if (building_) {
         awaitingCreate_.push_back(&component);
         return;
@@ -81,8 +84,11 @@ void Scene::EndBuild() {
 }
 
 void Scene::StartPending() {
+    // Nothing new to start unless a component was made or an object became active.
+    if (!startDirty_) return;
+    startDirty_ = false;
     // Components made by another's OnStart start in the same pass.
-    while (true) {
+    while (!awaitingStart_.empty()) {
         std::vector<Component*> pending;
         pending.swap(awaitingStart_);
         bool startedAny = false;
@@ -102,16 +108,28 @@ void Scene::StartPending() {
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& visit) const {
     std::vector<Component*> snapshot;
-    for (auto& object : objects_)
-        if (!object->IsDestroyed() && object->IsActive())
-            for (auto& c : object->components_)
-                if (c->started_) snapshot.push_back(c.get());
+    for (Component* c : components_)
+        if (c->started_ && c->IsActive()) snapshot.push_back(c);
     for (Component* c : snapshot)
         if (c->IsActive()) visit(*c);
 }
 
+void Scene::RunFrameHandlers() {
+    // Handlers may make or destroy objects: walk a copy. Destroyed objects are freed only at
+    // the end of the frame, so the pointers stay good meanwhile.
+    framing_.assign(frameCandidates_.begin(), frameCandidates_.end());
+    bool dropped = false;
+    for (Component* c : framing_) {
+        if (!c->started_ || !c->IsActive()) continue;
+        c->OnFrame();
+        dropped |= c->noFrameWork_;
+    }
+    if (dropped) std::erase_if(frameCandidates_, [](Component* c) { return c->noFrameWork_; });
+}
+
 void Scene::Destroy(SceneObject& object) {
     if (object.destroyed_) return;
+    anyDestroyed_ = true;
     if (object.parent_) std::erase(object.parent_->children_, &object);
     object.parent_ = nullptr;
     DestroyTree(object);
@@ -127,6 +145,10 @@ void Scene::DestroyTree(SceneObject& object) {
 }
 
 void Scene::CollectDestroyed() {
+    if (!anyDestroyed_) return;
+    anyDestroyed_ = false;
+    std::erase_if(components_, [](Component* c) { return c->object_->IsDestroyed(); });
+    std::erase_if(frameCandidates_, [](Component* c) { return c->object_->IsDestroyed(); });
     std::erase_if(awaitingStart_, [](Component* c) { return c->object_->IsDestroyed(); });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->IsDestroyed(); });
 }
@@ -135,6 +157,9 @@ void Scene::DestroyAll() {
     for (SceneObject* root : Roots()) DestroyTree(*root);
     awaitingStart_.clear();
     awaitingCreate_.clear();
+    components_.clear();
+    frameCandidates_.clear();
+    framing_.clear();
     objects_.clear();
 }
 

@@ -52,12 +52,15 @@ public:
     void EndBuild();
     void StartPending();
     void ForEachActiveComponent(const std::function<void(Component&)>& visit) const;
+    // OnFrame of every started component of an active object, in creation order.
+    void RunFrameHandlers();
     void CollectDestroyed();
     void DestroyAll();
 
 private:
     friend class SceneObject;
     void Created(Component& component);
+    void ActivationChanged() { startDirty_ = true; }
     void Enable(Component& component);
     void DestroyTree(SceneObject& object);
 
@@ -65,5 +68,10 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> awaitingCreate_;  // made during the build, created at its end
     std::vector<Component*> awaitingStart_;
+    std::vector<Component*> components_;  // every created component, in creation order
+    std::vector<Component*> frameCandidates_;  // those that may still have per-frame work
+    std::vector<Component*> framing_;          // scratch list of this frame's handlers
     bool building_ = false;
+    bool startDirty_ = false;  // a component awaits its start, or an object became active
+    bool anyDestroyed_ = false;
 };

@@ -29,6 +29,7 @@ void SceneObject::SetActive(bool active) {
     bool wasActive = IsActive();
     activeSelf_ = active;
     bool isActive = IsActive();
+    if (isActive) scene_->ActivationChanged();
     if (wasActive != isActive) NotifyActivation(isActive);
 }
 
@@ -51,6 +52,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    scene_->ActivationChanged();  // a new parent can make components startable
 }
 
 Vec3 SceneObject::WorldPosition() const {

@@ -30,6 +30,7 @@ bool TweenSystem::IsRunning(TweenHandle tween) const {
 }
 
 void TweenSystem::Step(float dt) {
+    if (tweens_.empty()) return;
     // Completion callbacks may start new tweens: step a snapshot and append what they add.
     std::vector<Running> stepping;
     stepping.swap(tweens_);

@@ -10,7 +10,9 @@ struct GameSceneLayout {
     static constexpr float BOARD_WIDTH = 1120;
     static constexpr float BOARD_HEIGHT = 1260;
     static constexpr float BOARD_X = 0;
-    static constexpr float BOARD_Y = -220;
+    // The layout places the grid around the board's world position taken again as a local
+    // offset, so the tiles centre at twice this: y = -220, between the HUD and the bottom.
+    static constexpr float BOARD_Y = -110;
     static constexpr float TILE_SIZE = 100;      // the template's natural size
     static constexpr float COLLIDER_SIZE = 80;   // smaller than a cell, so that a diagonal ray
                                                  // meets the diagonal neighbour first
