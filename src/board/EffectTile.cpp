@@ -23,6 +23,7 @@ void EffectTile::StartEffect() {
     // Without a timer bar to fly to, the highlight stays hidden at home.
     if (!aim) return;
     isMoving = true;
+    SetFrameWork(true);
     Object().localPosition = originPos;
     Object().localScale = originScale;
     if (auto* renderer = Object().Find<SpriteRenderer>()) renderer->color = originColor;
@@ -34,7 +35,10 @@ void EffectTile::StartEffect() {
 void EffectTile::EndEffect() { StartRoutine(StarParticle()); }
 
 void EffectTile::OnFrame() {
-    if (!isMoving) return;
+    if (!isMoving) {
+        SetFrameWork(false);  // nothing to watch until the next flight starts
+        return;
+    }
     if ((Object().WorldPosition() - targetLastPos).SquaredLength() >= 1e-10f) return;
     // Arrived: vanish at the target and wait at home.
     GoHomeHidden();

@@ -51,6 +51,9 @@ public:
     // Components that can be cloned with their object return a copy of themselves.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
+    // Per-frame work can be switched off while there is none (an idle highlight) and on again.
+    void SetFrameWork(bool wanted);
+
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle routine);
     void StopAllRoutines();
@@ -62,6 +65,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool noFrameWork_ = false;
+    bool inFrameList_ = false;
 };
 
 // Gives a component a Clone that copies its fields.

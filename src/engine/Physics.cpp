@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Scene.h"
 #include "engine/SceneObject.h"
 
 BoxCollider::Box BoxCollider::WorldBox() const {
@@ -16,6 +18,19 @@ BoxCollider::Box BoxCollider::WorldBox() const {
 }
 
 namespace {
+std::vector<BoxCollider*>& Enrolled() {
+    static std::vector<BoxCollider*> colliders;
+    return colliders;
+}
+
+// The active colliders of the active scene, in the order they were made.
+template <class Visit>
+void ForEachLiveCollider(Visit visit) {
+    Scene* scene = Engine::Current().Scenes().Active();
+    for (BoxCollider* collider : Enrolled())
+        if (&collider->Object().GetScene() == scene && collider->IsActive()) visit(collider);
+}
+
 // Slab test; the entry distance along the ray, when the ray meets the box.
 std::optional<float> Entry(const BoxCollider::Box& box, Vec2 origin, Vec2 direction) {
     float tMin = 0, tMax = std::numeric_limits<float>::infinity();
@@ -36,26 +51,29 @@ std::optional<float> Entry(const BoxCollider::Box& box, Vec2 origin, Vec2 direct
 }
 }  // namespace
 
+void BoxCollider::OnCreate() { Enrolled().push_back(this); }
+
+void BoxCollider::OnDestroyed() { std::erase(Enrolled(), this); }
+
 BoxCollider* Physics::RayCast(Vec2 origin, Vec2 direction) {
-    Scene* scene = Engine::Current().Scenes().Active();
-    if (!scene || (direction.x == 0 && direction.y == 0)) return nullptr;
+    if (direction.x == 0 && direction.y == 0) return nullptr;
     BoxCollider* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (BoxCollider* collider : scene->FindAll<BoxCollider>()) {
+    ForEachLiveCollider([&](BoxCollider* collider) {
         BoxCollider::Box box = collider->WorldBox();
-        if (box.Contains(origin)) continue;
+        if (box.Contains(origin)) return;
         if (auto t = Entry(box, origin, direction); t && *t < best) {
             best = *t;
             nearest = collider;
         }
-    }
+    });
     return nearest;
 }
 
 BoxCollider* Physics::ColliderAt(Vec2 point) {
-    Scene* scene = Engine::Current().Scenes().Active();
-    if (!scene) return nullptr;
-    for (BoxCollider* collider : scene->FindAll<BoxCollider>())
-        if (collider->WorldBox().Contains(point)) return collider;
-    return nullptr;
+    BoxCollider* found = nullptr;
+    ForEachLiveCollider([&](BoxCollider* collider) {
+        if (!found && collider->WorldBox().Contains(point)) found = collider;
+    });
+    return found;
 }

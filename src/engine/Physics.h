@@ -16,6 +16,11 @@ public:
         bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
     };
     Box WorldBox() const;
+
+    // Colliders enrol when they are made and leave when destroyed, so that queries need not
+    // search the scene.
+    void OnCreate() override;
+    void OnDestroyed() override;
 };
 
 namespace Physics {

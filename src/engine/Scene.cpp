@@ -54,6 +54,7 @@ void Scene::Created(Component& component) {
     if (component.object_->IsTemplate()) return;
     components_.push_back(&component);
     frameCandidates_.push_back(&component);
+    component.inFrameList_ = true;
     startDirty_ = true;
     if (building_) {
         awaitingCreate_.push_back(&component);
@@ -124,7 +125,17 @@ void Scene::RunFrameHandlers() {
         c->OnFrame();
         dropped |= c->noFrameWork_;
     }
-    if (dropped) std::erase_if(frameCandidates_, [](Component* c) { return c->noFrameWork_; });
+    if (dropped)
+        std::erase_if(frameCandidates_, [](Component* c) {
+            if (c->noFrameWork_) c->inFrameList_ = false;
+            return c->noFrameWork_;
+        });
+}
+
+void Scene::WantsFrames(Component& component) {
+    if (component.inFrameList_ || component.object_->IsTemplate()) return;
+    component.inFrameList_ = true;
+    frameCandidates_.push_back(&component);
 }
 
 void Scene::Destroy(SceneObject& object) {

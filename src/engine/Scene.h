@@ -54,6 +54,8 @@ public:
     void ForEachActiveComponent(const std::function<void(Component&)>& visit) const;
     // OnFrame of every started component of an active object, in creation order.
     void RunFrameHandlers();
+    // A component that had switched its per-frame work off wants it again.
+    void WantsFrames(Component& component);
     void CollectDestroyed();
     void DestroyAll();
 

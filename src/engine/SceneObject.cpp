@@ -99,6 +99,11 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 
 bool Component::IsActive() const { return object_ && !object_->IsDestroyed() && object_->IsActive(); }
 
+void Component::SetFrameWork(bool wanted) {
+    noFrameWork_ = !wanted;
+    if (wanted && object_) object_->GetScene().WantsFrames(*this);
+}
+
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!IsActive()) {
         Log::Warning("A routine cannot start on the inactive object \"" + object_->name + "\"");

@@ -159,6 +159,7 @@ public:
         ThrowIfFaulted();
         if (auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
         if (wiped_) return false;
+        if (auto it = stored_.find(key); it != stored_.end()) return it->second.has_value();
         Statement q(db_, "SELECT 1 FROM prefs WHERE key = ?1");
         q.Bind(1, key);
         return q.Step();
@@ -177,10 +178,14 @@ public:
         ThrowIfFaulted();
         if (auto it = pending_.find(key); it != pending_.end()) return it->second;
         if (wiped_) return std::nullopt;
+        // Rows read once are kept: the sound switches are read before every sound effect.
+        if (auto it = stored_.find(key); it != stored_.end()) return it->second;
         Statement q(db_, "SELECT key, type, value FROM prefs WHERE key = ?1");
         q.Bind(1, key);
-        if (!q.Step()) return std::nullopt;
-        return RowValue(q, key);
+        std::optional<Value> value;
+        if (q.Step()) value = RowValue(q, key);  // a malformed row throws and is not kept
+        stored_[key] = value;
+        return value;
     }
     void SetInt(const std::string& key, std::int32_t value) override {
         ThrowIfFaulted();
@@ -240,6 +245,8 @@ public:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
+        if (wiped_) stored_.clear();
+        for (auto& [key, value] : pending_) stored_[key] = std::move(value);
         pending_.clear();
         wiped_ = false;
     }
@@ -281,6 +288,7 @@ private:
     std::optional<std::pair<dev_t, ino_t>> identity_;
     bool lossReported_ = false;  // the line about a file that could not be made again is written once
     Pending pending_;
+    Pending stored_;      // rows of the file as read or last flushed (absent ones too)
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
 
