@@ -4,6 +4,7 @@
 
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "scenes/SceneNames.h"
@@ -11,6 +12,7 @@
 class BenchGame {
 public:
     explicit BenchGame(std::uint64_t seed = 7) {
+        Log::SetMinimumLevel(LogLevel::Warning);  // scene start-up lines would drown the table
         previous_ = Preferences::Install(PreferenceStore::InMemory());
         Random::Seed(seed);
         backend_ = std::make_unique<HeadlessBackend>(60);
