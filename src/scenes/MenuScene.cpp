@@ -7,6 +7,7 @@
 #include "hearts_items/ItemManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/ShellParts.h"
+#include "services/GPGSManager.h"
 #include "shell/GUISizePingPong.h"
 #include "shell/GameManager.h"
 
@@ -49,6 +50,10 @@ void BuildMenuScene(Scene& scene) {
 
     BuildSwitches(scene, canvas, shell, {0, -800, 0});
     BuildLeaderboardButton(scene, canvas, shell, {-420, -780, 0});
+    // The shell hides its ranking button at every start; the Menu's own control, in the same
+    // place, is how players reach the leaderboard.
+    AnimatedButton& board = BuildButton(scene, "MenuLeaderboardButton", canvas, {-420, -780, 0}, {140, 140}, "button_leaderboard");
+    board.onClick.Add([] { GPGSManager::Instance()->ShowBoard(); });
     AnimatedButton& moreApps = BuildButton(scene, "MoreAppsButton", canvas, {420, -780, 0}, {140, 140}, "button_more_apps");
     moreApps.onClick.Add([&shell] { shell.OnMoreAppButtonPressed(); });
     AnimatedButton& exit = BuildButton(scene, "ExitButton", canvas, {540, 860, 0}, {110, 110}, "button_exit");

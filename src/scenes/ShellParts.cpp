@@ -9,6 +9,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
 #include "hearts_items/ItemManager.h"
+#include "services/GPGSManager.h"
 #include "services/MyAD.h"
 #include "shell/CanvasManager.h"
 #include "shell/GameManager.h"
@@ -50,6 +51,7 @@ GameManager& BuildManagers(Scene& scene) {
     for (const char* clip : kClipNames) sounds.Add<AudioSource>().clip = AudioClip::Named(clip);
 
     scene.CreateObject("MyAD").Add<MyAD>();
+    scene.CreateObject("GPGSManager").Add<GPGSManager>();
     return shell;
 }
 
@@ -94,8 +96,10 @@ void BuildLogos(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 posi
 }
 
 void BuildLeaderboardButton(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position) {
-    // Shown once the leaderboard service is signed in; bound to it then.
-    shell.rankingButton = &BuildButton(scene, "LeaderboardButton", canvas, position, {140, 140}, "button_leaderboard");
+    // The shell hides it when the scene starts.
+    AnimatedButton& button = BuildButton(scene, "LeaderboardButton", canvas, position, {140, 140}, "button_leaderboard");
+    button.onClick.Add([] { GPGSManager::Instance()->ShowBoard(); });
+    shell.rankingButton = &button;
 }
 
 ItemManager& BuildItemNode(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position) {
@@ -125,8 +129,8 @@ void BuildItemPopup(Scene& scene, SceneObject& canvas, ItemManager& item) {
     panel.Add<UiImage>().sprite = Sprite::Named("popup_panel");
     BuildLabel(scene, "PopupTitle", panel, {0, 200, 0}, "No shuffles left", 64);
     BuildLabel(scene, "PopupText", panel, {0, 80, 0}, "Watch an ad for 2 more", 44);
-    // Bound to the rewarded advertisement once the ad service is in.
-    BuildButton(scene, "WatchAdButton", panel, {0, -120, 0}, {420, 140}, "button_watch_ad");
+    AnimatedButton& watchAd = BuildButton(scene, "WatchAdButton", panel, {0, -120, 0}, {420, 140}, "button_watch_ad");
+    watchAd.onClick.Add([] { MyAD::Instance()->UserChooseToWatchAd(); });
     AnimatedButton& close = BuildButton(scene, "PopupCloseButton", panel, {360, 260, 0}, {100, 100}, "button_close");
     close.onClick.Add([&item] { item.HidePopup(); });
 

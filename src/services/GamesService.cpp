@@ -1,0 +1,48 @@
+#include "services/GamesService.h"
+
+#include "services/MainThread.h"
+#include "services/standin/LocalGames.h"
+
+namespace games {
+namespace {
+struct State {
+    std::shared_ptr<Backend> backend;
+    std::shared_ptr<Client> active;
+};
+State& Current() {
+    static State state;
+    if (!state.backend) state.backend = std::make_shared<LocalGames>();
+    return state;
+}
+}  // namespace
+
+void Client::Authenticate(Done done) { backend_->Authenticate(services::Marshalled<bool>(std::move(done))); }
+
+void Client::ReportScore(std::int64_t score, const std::string& leaderboardId, Done done) {
+    backend_->ReportScore(score, leaderboardId, services::Marshalled<bool>(std::move(done)));
+}
+
+Configuration DefaultConfiguration() { return {}; }
+void Initialize(const Configuration& configuration) { ActiveBackend().Initialize(configuration); }
+void EnableDebugLog(bool enabled) { ActiveBackend().EnableDebugLog(enabled); }
+
+std::shared_ptr<Client> Activate() {
+    State& state = Current();
+    if (!state.backend->Activate()) return nullptr;
+    if (!state.active) state.active = std::make_shared<Client>(state.backend);
+    return state.active;
+}
+
+std::shared_ptr<Client> Active() { return Current().active; }
+void SignOut() { ActiveBackend().SignOut(); }
+Backend& ActiveBackend() { return *Current().backend; }
+
+std::shared_ptr<Backend> Install(std::shared_ptr<Backend> backend) {
+    State& state = Current();
+    std::shared_ptr<Backend> previous = std::move(state.backend);
+    state.backend = std::move(backend);
+    state.active = nullptr;
+    return previous;
+}
+
+}  // namespace games

@@ -1,0 +1,72 @@
+// Service SDKs answer on threads of their own; whatever they report reaches the game on the
+// main thread, at the start of the next frame.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "backends/headless/HeadlessBackend.h"
+#include "services/FakeAdNetwork.h"
+#include "services/GamesService.h"
+
+namespace {
+
+TEST(ServiceThreads, AdEventsFromAnotherThreadRunOnTheMainThreadAlsoAfterTheAdIsReleased) {
+    HeadlessBackend backend;
+    auto network = FakeAdNetwork::Install();
+    auto ad = std::make_shared<ads::Rewarded>("unit");
+    std::vector<std::string> seen;
+    std::vector<std::thread::id> threads;
+    ad->events().closed.Add([&](const ads::Sender&) {
+        seen.push_back("closed");
+        threads.push_back(std::this_thread::get_id());
+    });
+    ad->events().earnedReward.Add([&](const ads::Sender& sender, const ads::Reward& reward) {
+        seen.push_back("reward " + reward.type + " " + std::to_string(static_cast<int>(reward.amount)) + " for " + sender.unitId);
+        threads.push_back(std::this_thread::get_id());
+    });
+    auto sink = network->ads.at(0)->sink;
+    ad.reset();  // the game has moved on to its next ad
+
+    std::thread sdk([sink] {
+        sink->Closed();
+        sink->EarnedReward({"Mix", 2});
+    });
+    sdk.join();
+    EXPECT_TRUE(seen.empty());
+    backend.Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"closed", "reward Mix 2 for unit"}));
+    EXPECT_EQ(threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+    ads::Install(nullptr);
+}
+
+// A games client that answers every request from a thread of its own.
+class ThreadedGames : public games::Backend {
+public:
+    void Initialize(const games::Configuration&) override {}
+    void EnableDebugLog(bool) override {}
+    bool Activate() override { return true; }
+    void Authenticate(games::Done done) override { std::thread([done] { done(true); }).join(); }
+    void ReportScore(std::int64_t, const std::string&, games::Done done) override { std::thread([done] { done(false); }).join(); }
+    void ShowLeaderboard(const std::string&) override {}
+    void ShowAllLeaderboards() override {}
+    void SignOut() override {}
+};
+
+TEST(ServiceThreads, GamesCallbacksFromAnotherThreadRunOnTheMainThread) {
+    HeadlessBackend backend;
+    games::Install(std::make_shared<ThreadedGames>());
+    auto client = games::Activate();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(games::Activate(), client) << "the same handle on a repeated activation";
+    std::vector<std::pair<bool, std::thread::id>> answers;
+    client->Authenticate([&](bool ok) { answers.emplace_back(ok, std::this_thread::get_id()); });
+    client->ReportScore(7, "board", [&](bool ok) { answers.emplace_back(ok, std::this_thread::get_id()); });
+    EXPECT_TRUE(answers.empty());
+    backend.Frame();
+    const auto main = std::this_thread::get_id();
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::thread::id>>{{true, main}, {false, main}}));
+    games::Install(nullptr);
+}
+
+}  // namespace
