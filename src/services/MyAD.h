@@ -29,7 +29,7 @@ public:
     // A shown interstitial that has not opened after this long, or not closed after this long,
     // is given up on and the game goes on.
     static constexpr double INTERSTITIAL_OPEN_TIMEOUT = 5.0;
-    static constexpr double INTERSTITIAL_CLOSE_TIMEOUT = 60.0;
+    static constexpr double INTERSTITIAL_CLOSE_TIMEOUT = 30.0;
 
     static inline bool bInitAds = false;
     static inline std::unique_ptr<ads::Banner> bannerView;
