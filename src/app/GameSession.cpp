@@ -2,15 +2,23 @@
 
 #include <stdexcept>
 
+#include "app/RunState.h"
 #include "engine/Log.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "services/AdService.h"
+#include "services/GamesService.h"
+#include "services/standin/HouseAds.h"
+#include "services/standin/LocalGames.h"
 
 GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
+    ResetRunState();
     std::unique_ptr<PreferenceStore> store;
+    std::optional<std::filesystem::path> folder;
     try {
-        store = PreferenceStore::OpenFolder(DataFolder::Resolve(options.dataDir));
+        folder = DataFolder::Resolve(options.dataDir);
+        store = PreferenceStore::OpenFolder(*folder);
     } catch (const std::exception& e) {
         if (options.dataDir) {
             // A folder the player named and we cannot use: say so rather than lose their data.
@@ -19,8 +27,13 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
         }
         Log::Warning(std::string("No data folder (") + e.what() + "); nothing will be kept");
         store = PreferenceStore::InMemory();
+        folder.reset();
     }
     previous_ = Preferences::Install(std::move(store));
+    ads::Install(std::make_unique<HouseAds>());
+    auto games = std::make_shared<LocalGames>();
+    if (folder && Preferences::Active().OnDisk()) games->script.dataFolder = *folder;
+    games::Install(games);
     ready_ = true;
 }
 

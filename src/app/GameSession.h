@@ -1,7 +1,9 @@
 #pragma once
-// What every way of running the game sets up first: the log level and the preference store
-// in the data folder. A data folder that cannot be used is said once; the game then runs on
-// an in-memory store and keeps nothing.
+// What every way of running the game sets up first: the log level, the game's class-wide
+// state as at program start, the preference store in the data folder, and the local
+// stand-ins of the ad and games services (the leaderboard kept in the same folder). A data
+// folder that cannot be used is said once; the game then runs on an in-memory store and
+// keeps nothing.
 #include <memory>
 #include <ostream>
 

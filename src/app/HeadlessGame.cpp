@@ -16,6 +16,8 @@
 #include "persistence/SaveData.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
+#include "services/standin/HouseAds.h"
+#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -46,6 +48,17 @@ public:
     void Frame() {
         backend_.Frame();
         bot_.AfterFrame(backend_);
+        DismissInterstitial();
+    }
+    // An interstitial between games: closed as soon as it offers its close control.
+    void DismissInterstitial() {
+        if (HouseAds::Use().Showing() != "interstitial") return;
+        SceneObject* close = Find("HouseAdCloseButton");
+        if (close && close->IsActive()) backend_.Tap(*close);
+    }
+    bool Visible(const char* name) const {
+        SceneObject* object = Find(name);
+        return object && object->IsActive();
     }
     // Frames until the condition holds; false when limit seconds pass first.
     template <class Condition>
@@ -65,6 +78,8 @@ public:
     // is left. False when the Game scene never came.
     bool StartFromMenu() {
         if (!Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60)) return false;
+        // Now and then a look at the leaderboard first.
+        if (++menuVisits_ % 2 == 0) LookAtLeaderboard();
         auto* hearts = backend_.engine().Scenes().FindActive<HeartRechargeManager>();
         // A heart comes every five minutes; a player waits for it.
         if (hearts && !Await([&] { return hearts->HeartAmount() >= 1; }, 330)) return false;
@@ -129,16 +144,36 @@ public:
     }
 
 private:
-    // The shuffle control: spends an item, or with none left opens the popup, which the
-    // player closes again.
+    void Pause(double seconds) {
+        Await([] { return false; }, seconds);
+    }
+
+    void LookAtLeaderboard() {
+        Tap("MenuLeaderboardButton");
+        if (!Await([] { return LocalGames::Use().ScreenOpen(); }, 3)) return;
+        Pause(1.0);
+        Tap("LeaderboardCloseButton");
+        Await([] { return !LocalGames::Use().ScreenOpen(); }, 2);
+    }
+
+    // The shuffle control: spends an item, or with none left opens the popup, where the player
+    // watches a rewarded ad for more and closes the popup again.
     void Shuffle() {
         Tap("ShuffleButton");
-        Await([] { return false; }, 0.2);  // the button fires 0.1 s after the tap
-        if (GameManager::bPopup) {
-            Await([] { return false; }, 1.0);
-            Tap("PopupCloseButton");
-            Await([] { return !GameManager::bPopup; }, 2.0);
+        Pause(0.2);  // the button fires 0.1 s after the tap
+        if (!GameManager::bPopup) return;
+        Pause(0.6);
+        Tap("WatchAdButton");
+        if (Await([] { return HouseAds::Use().Showing() == "rewarded"; }, 2.0)) {
+            // The countdown runs, the reward comes, then the ad offers its close control.
+            Await([&] { return Visible("HouseAdCloseButton"); }, 15.0);
+            Pause(0.4);
+            Tap("HouseAdCloseButton");
+            Await([] { return HouseAds::Use().Showing().empty(); }, 2.0);
         }
+        Pause(0.5);
+        if (GameManager::bPopup) Tap("PopupCloseButton");
+        Await([] { return !GameManager::bPopup; }, 2.0);
     }
 
     HeadlessBackend& backend_;
@@ -147,6 +182,7 @@ private:
     AutoplayBot bot_;
     std::mt19937_64 random_;
     int clears_ = 0;
+    int menuVisits_ = 0;
 };
 }  // namespace
 
@@ -185,7 +221,9 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
         totalScore += result.score;
         out << "game " << game << ": score=" << result.score << " moves=" << result.moves
             << " best=" << SaveData::HighScore << " clears=" << result.clears << " maxcombo=" << result.maxCombo
-            << " hearts=" << SaveData::LoadHeartInfo() << " items=" << result.items << "\n";
+            << " hearts=" << SaveData::LoadHeartInfo() << " items=" << result.items
+            << " ads=" << HouseAds::Use().stats().interstitialsShown << " rewards=" << HouseAds::Use().stats().rewardsEarned
+            << "\n";
         out.flush();
         if (game < options.games) {
             if (!player.LeaveGame(game)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/HeadlessGame.h"
+#include "app/LeaderboardCommand.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
 #include "backends/sdl/Desktop.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "prefs") {
         return RunPrefsCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args[0] == "leaderboard") {
+        return RunLeaderboardCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
 
     ParseResult parsed = ParseGameOptions(args);

@@ -1,7 +1,7 @@
 // The headless game end to end: real scenes, real pointer events, the real store on disk.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,18 +30,18 @@ TEST(HeadlessGame, GamesReachGameOverAndTheStoredBestIsTheHighestScorePlayed) {
     TempFolder folder;
     std::string output = PlayHeadless(folder.path().string(), 5, 4);
 
-    std::regex line(R"(game (\d+): score=(\d+) moves=(\d+) best=(\d+) clears=(\d+) maxcombo=(\d+) hearts=(\d+) items=(\d+))");
     int highest = 0, games = 0;
     std::istringstream lines(output);
     for (std::string text; std::getline(lines, text);) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
+        int game, score, moves, best, clears, maxCombo, hearts, items;
+        if (std::sscanf(text.c_str(), "game %d: score=%d moves=%d best=%d clears=%d maxcombo=%d hearts=%d items=%d", &game,
+                        &score, &moves, &best, &clears, &maxCombo, &hearts, &items) != 8)
+            continue;
         ++games;
-        int score = std::stoi(m[2]);
         highest = std::max(highest, score);
-        EXPECT_EQ(std::stoi(m[4]), highest) << text;
-        EXPECT_GT(std::stoi(m[3]), 0) << "the bot made line-making swaps";
-        EXPECT_GE(std::stoi(m[5]), 3 * std::stoi(m[3])) << "every move clears at least three tiles";
+        EXPECT_EQ(best, highest) << text;
+        EXPECT_GT(moves, 0) << "the bot made line-making swaps";
+        EXPECT_GE(clears, 3 * moves) << "every move clears at least three tiles";
     }
     EXPECT_EQ(games, 4);
     EXPECT_NE(output.find("4 games: mean score"), std::string::npos);
