@@ -66,8 +66,9 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
 }
 
 void BuildGameOverPanel(Scene& scene, SceneObject& hud, GUIManager& gui) {
-    // Full screen and blocking, so that nothing behind it takes a press while it is up.
-    UiImage& shade = AddImage(scene, hud, "GameOverPanel", {0, 0, 0}, {1280, 1920}, "panel_shade");
+    // Full screen and blocking, so that nothing behind it takes a press while it is up; larger
+    // than the layout so that it also covers the margins of a window of another shape.
+    UiImage& shade = AddImage(scene, hud, "GameOverPanel", {0, 0, 0}, {4000, 4000}, "panel_shade");
     shade.color = {0, 0, 0, 0.6f};
     shade.blocksPointer = true;
     SceneObject& panel = shade.Object();

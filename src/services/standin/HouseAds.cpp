@@ -163,7 +163,9 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         const float y = (canvas.y - height) * 0.5f * (banner.position == ads::Position::Bottom ? -1.0f : 1.0f);
         SceneObject& band = overlay::Image(*root, "HouseAdBanner", {0, y, 0}, {width, height}, "house_ad_banner",
                                            Color{0.95f, 0.85f, 0.3f, 1});
-        overlay::Label(band, "HouseAdBannerText", {}, "Match 3: a new puzzle every day!", height * 0.32f, Colors::Black);
+        // Right of the "AD" badge at the banner's left end, light on the dark band.
+        overlay::Label(band, "HouseAdBannerText", {width * 0.05f, 0, 0}, "Match 3: a new puzzle every day!", height * 0.3f,
+                       Color{1.0f, 0.93f, 0.62f, 1});
         banner.view = root;
     }
 
