@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/BackKey.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/ui/Button.h"
@@ -82,6 +83,7 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
     // Every routine started in this frame, by input or by OnFrame, counts its waits from now.
     scheduler_.BeginFrame(gameTime_, frame_);
     keysReleased_.clear();
+    backKeyTaken_ = false;
     pressedThisFrame_ = false;
 
     std::deque<std::function<void()>> posted;
@@ -126,7 +128,16 @@ void Engine::HandleEvent(const InputEvent& event) {
             break;
         }
         case InputEvent::Type::Quit: RequestQuit(); break;
-        case InputEvent::Type::KeyUp: keysReleased_.insert(event.key); break;
+        case InputEvent::Type::KeyUp:
+            // Escape and Backspace are both the back key: one press per frame reaches a screen
+            // standing over the game; otherwise the scene sees the key released.
+            if (backKeyTaken_) break;
+            if (BackKey::OfferToTakers()) {
+                backKeyTaken_ = true;
+                break;
+            }
+            keysReleased_.insert(event.key);
+            break;
         case InputEvent::Type::Resize: SetScreenSize(event.width, event.height); break;
         case InputEvent::Type::PointerDown: PointerDown(event.position); break;
         case InputEvent::Type::PointerMove: pointerPosition_ = event.position; break;

@@ -98,6 +98,7 @@ private:
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
     std::set<Key> keysReleased_;
+    bool backKeyTaken_ = false;
     bool pointerHeld_ = false;
     bool pressedThisFrame_ = false;
     Vec2 pointerPosition_{};

@@ -66,3 +66,30 @@ TEST_F(HouseAdsTest, AnInterstitialCoversTheGameAndIsClosedByItsControlOnceItApp
 }
 
 }  // namespace
+
+namespace {
+// The back key while a screen stands over the game goes to that screen, as on a phone.
+TEST_F(HouseAdsTest, TheBackKeyGoesToAShownInterstitialNotToTheGame) {
+    world->Launch(kGameScene);
+    world->backend.RunFor(0.6);
+    HouseAds& house = HouseAds::Use();
+    MyAD::showInterstitialAd = 4;
+    world->Shell().ReplayAfterAD();
+    world->backend.Frame();
+    ASSERT_EQ(house.Showing(), "interstitial");
+
+    world->Key(Key::Escape);
+    world->backend.Frame();
+    EXPECT_EQ(house.Showing(), "interstitial") << "no close control yet: the key does nothing";
+    EXPECT_EQ(world->FadeSteps(), 0) << "and does not reach the game's back key";
+
+    world->backend.RunFor(house.script.closeControlAfter);
+    world->backend.KeyUp(Key::Escape);
+    world->backend.KeyUp(Key::Backspace);
+    world->backend.Frame();
+    EXPECT_EQ(house.Showing(), "");
+    world->backend.Frame();  // the ad's closed event reaches the game at the next frame
+    EXPECT_GT(world->FadeSteps(), 0) << "closing the ad carries on with the replay";
+    ASSERT_TRUE(world->WaitForScene(kGameScene)) << "the replay, not the menu of a back key";
+}
+}  // namespace

@@ -175,3 +175,15 @@ TEST_F(LeaderboardTest, QuittingSignsOut) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LeaderboardTest, TheBackKeyClosesTheBoardInsteadOfQuittingTheMenu) {
+    PressBoard();
+    ASSERT_TRUE(local().ScreenOpen());
+    world->Key(Key::Escape);
+    EXPECT_FALSE(local().ScreenOpen());
+    EXPECT_FALSE(world->backend.engine().QuitRequested());
+    world->Key(Key::Escape);
+    EXPECT_TRUE(world->backend.engine().QuitRequested()) << "with the board closed the key is the Menu's again";
+}
+}  // namespace

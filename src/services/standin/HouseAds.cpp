@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -274,8 +275,23 @@ void HouseFullScreenAd::Load(const ads::Request& request) {
 }
 }  // namespace
 
-HouseAds::HouseAds() : core_(std::make_shared<Core>(script)) {}
-HouseAds::~HouseAds() = default;
+HouseAds::HouseAds() : core_(std::make_shared<Core>(script)) {
+    // A full-screen ad takes the back key while it is up: it closes once it offers its close
+    // control, and until then the key does nothing.
+    backKeyTaker_ = BackKey::AddTaker([core = std::weak_ptr<Core>(core_)] {
+        auto self = core.lock();
+        if (!self) return false;
+        for (auto& weak : std::vector(self->ads)) {
+            auto ad = weak.lock();
+            if (!ad || ad->phase != Phase::Showing) continue;
+            if (ad->closeOffered) self->Dismiss(*ad);
+            return true;
+        }
+        return false;
+    });
+}
+
+HouseAds::~HouseAds() { BackKey::RemoveTaker(backKeyTaker_); }
 
 HouseAds& HouseAds::Use() {
     if (auto* house = dynamic_cast<HouseAds*>(&ads::ActiveNetwork())) return *house;

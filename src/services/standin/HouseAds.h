@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The local stand-in of the ad network: "house ads" that the game draws itself over the
 // active scene. Loads answer after a simulated latency on the engine's clock; what they answer,
 // and how a shown ad behaves, follows the script, which tests and the headless game set.
@@ -74,4 +75,5 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
+    std::uint64_t backKeyTaker_ = 0;  // the shown ad takes the back key, as on a phone
 };

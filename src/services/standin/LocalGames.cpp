@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -140,8 +141,20 @@ struct LocalGames::Core : std::enable_shared_from_this<Core> {
     }
 };
 
-LocalGames::LocalGames() : core_(std::make_shared<Core>(script)) {}
-LocalGames::~LocalGames() { overlay::Remove(core_->view); }
+LocalGames::LocalGames() : core_(std::make_shared<Core>(script)) {
+    // The leaderboard screen closes on the back key, which then does nothing else.
+    backKeyTaker_ = BackKey::AddTaker([core = std::weak_ptr<Core>(core_)] {
+        auto self = core.lock();
+        if (!self || !self->screenOpen) return false;
+        self->Close();
+        return true;
+    });
+}
+
+LocalGames::~LocalGames() {
+    BackKey::RemoveTaker(backKeyTaker_);
+    overlay::Remove(core_->view);
+}
 
 LocalGames& LocalGames::Use() {
     if (auto* local = dynamic_cast<LocalGames*>(&games::ActiveBackend())) return *local;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The local stand-in of the games services: a local player who signs in (or fails, or
 // cancels, as the script says), scores kept in the data folder's leaderboard table, and the
 // leaderboard screen drawn by the game over the active scene. Answers come after a short
@@ -76,4 +77,5 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
+    std::uint64_t backKeyTaker_ = 0;  // the open screen takes the back key, as on a phone
 };
