@@ -1,11 +1,11 @@
 #include "app/HeadlessGame.h"
 
-#include <cmath>
 #include <random>
 #include <sstream>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/InvariantChecker.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "engine/Random.h"
@@ -26,14 +26,25 @@ constexpr double kGameTimeLimit = 600;
 // Every few games the player goes back to the menu instead of replaying.
 constexpr int kGamesPerMenuVisit = 3;
 
+struct BrokenInvariant {
+    std::string what;
+};
+
 // Drives the scenes as a player would: taps controls once the scene has faded in, waits for
-// hearts, plays each game with the bot, and takes the after-game choice.
+// hearts, plays each game with the bot, and takes the after-game choice. In a chaos run it
+// also presses the back key, loses focus, works the item popup and lets the ad network
+// misbehave at random moments, and checks the game's invariants after every frame.
 class Player {
 public:
-    Player(HeadlessBackend& backend, std::uint64_t seed) : backend_(backend), bot_(seed), random_(seed * 31 + 7) {}
+    Player(HeadlessBackend& backend, std::uint64_t seed, bool chaos)
+        : backend_(backend), bot_(seed), random_(seed * 31 + 7), chaos_(chaos) {}
 
     SceneObject* Find(const char* name) const { return backend_.engine().Scenes().Active()->FindObject(name); }
     bool SceneIs(const std::string& name) const { return backend_.engine().Scenes().ActiveName() == name; }
+    bool Visible(const char* name) const {
+        SceneObject* object = Find(name);
+        return object && object->IsActive();
+    }
     bool Settled() {
         // The fader covers the scene while it fades in; look it up once per scene.
         Scene* scene = backend_.engine().Scenes().Active();
@@ -48,19 +59,10 @@ public:
     void Frame() {
         backend_.Frame();
         bot_.AfterFrame(backend_);
+        if (chaos_)
+            if (auto broken = checker_.AfterFrame(backend_)) throw BrokenInvariant{*broken};
         DismissInterstitial();
     }
-    // An interstitial between games: closed as soon as it offers its close control.
-    void DismissInterstitial() {
-        if (HouseAds::Use().Showing() != "interstitial") return;
-        SceneObject* close = Find("HouseAdCloseButton");
-        if (close && close->IsActive()) backend_.Tap(*close);
-    }
-    bool Visible(const char* name) const {
-        SceneObject* object = Find(name);
-        return object && object->IsActive();
-    }
-    // Frames until the condition holds; false when limit seconds pass first.
     template <class Condition>
     bool Await(Condition condition, double limit) {
         double until = Now() + limit;
@@ -71,13 +73,23 @@ public:
         return true;
     }
     void Tap(const char* name) {
-        if (SceneObject* control = Find(name)) backend_.Tap(*control);
+        SceneObject* control = Find(name);
+        if (!control) return;
+        backend_.PointerDown(backend_.ScreenPointOfUiObject(*control));
+        Frame();
+        backend_.PointerUp(backend_.ScreenPointOfUiObject(*control));
+        Frame();
+    }
+    void BackKey() {
+        backend_.KeyUp(Key::Escape);
+        Frame();
     }
 
     // From the Menu into a new game: spend a heart on the play button, waiting for one if none
     // is left. False when the Game scene never came.
     bool StartFromMenu() {
         if (!Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60)) return false;
+        if (chaos_) CheckSettled();
         // Now and then a look at the leaderboard first.
         if (++menuVisits_ % 2 == 0) LookAtLeaderboard();
         auto* hearts = backend_.engine().Scenes().FindActive<HeartRechargeManager>();
@@ -88,7 +100,8 @@ public:
     }
 
     struct Result {
-        bool ended = false;
+        bool ended = false;    // the game-over panel came up
+        bool left = false;     // the player left the game with the back key first
         int score = 0, moves = 0, clears = 0, maxCombo = 0, items = 0;
     };
 
@@ -99,11 +112,13 @@ public:
         bot_.maxCombo = 0;
         clears_ = 0;
         BoardManager::onColumnCredited = [this](const BoardManager::ColumnCredit& c) { clears_ += c.nullCount; };
+        if (chaos_) ScriptTheAdNetwork();
 
         // Moments of this game at which the player is interrupted or reaches for the shuffle.
         std::uniform_real_distribution<double> moment(2.0, 50.0);
         double focusAt = Now() + moment(random_), focusFor = std::uniform_real_distribution<double>(0.5, 20)(random_);
         double shuffleAt = Now() + moment(random_);
+        double backAt = chaos_ && Chance(0.2) ? Now() + moment(random_) : -1;
         bool focusLost = false, focusDone = false, shuffled = false;
 
         double started = Now();
@@ -121,38 +136,95 @@ public:
                 shuffled = true;
                 Shuffle();
                 continue;
+            } else if (backAt > 0 && !focusLost && Now() >= backAt) {
+                // Leaving mid-game: the ad opportunity, then the Menu.
+                result.score = GUIManager::Instance()->Score();
+                Finish(result);
+                BackKey();
+                result.left = true;
+                return result;
             }
             if (!focusLost) bot_.BeforeFrame(backend_);
             Frame();
         }
         result.ended = true;
         result.score = GUIManager::Instance()->Score();
+        Finish(result);
+        if (chaos_)
+            if (auto broken = checker_.AfterGameOver(result.score)) throw BrokenInvariant{*broken};
+        return result;
+    }
+
+    // After the panel: replay, or every few games the menu (a chaos run sometimes takes the
+    // back key instead). False when the next scene never came.
+    bool LeaveGame(int game) {
+        bool toMenu = game % kGamesPerMenuVisit == 0;
+        if (chaos_ && Chance(0.25)) {
+            BackKey();
+            toMenu = true;
+        } else {
+            Tap(toMenu ? "MenuButton" : "ReplayButton");
+        }
+        if (toMenu) return Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60);
+        return Await([&] { return SceneIs(kGameScene) && Settled() && !GameManager::gameOver; }, 60);
+    }
+
+    bool InGame() const { return SceneIs(kGameScene); }
+
+private:
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+    void Pause(double seconds) {
+        Await([] { return false; }, seconds);
+    }
+    void CheckSettled() {
+        if (auto broken = checker_.Settled()) throw BrokenInvariant{*broken};
+    }
+    void Finish(Result& result) {
         result.moves = bot_.moves;
         result.clears = clears_;
         result.maxCombo = bot_.maxCombo;
         if (auto* item = backend_.engine().Scenes().FindActive<ItemManager>()) result.items = item->itemAmount;
         BoardManager::onColumnCredited = nullptr;
-        return result;
     }
 
-    // After the panel: replay, or every few games the menu. False when the next scene never came.
-    bool LeaveGame(int game) {
-        bool toMenu = game % kGamesPerMenuVisit == 0;
-        Tap(toMenu ? "MenuButton" : "ReplayButton");
-        if (toMenu) return Await([&] { return SceneIs(kMenuScene) && Settled(); }, 60);
-        return Await([&] { return SceneIs(kGameScene) && Settled() && !GameManager::gameOver; }, 60);
+    // An interstitial between games: closed as soon as it offers its close control.
+    void DismissInterstitial() {
+        if (HouseAds::Use().Showing() != "interstitial") return;
+        SceneObject* close = Find("HouseAdCloseButton");
+        if (close && close->IsActive()) backend_.Tap(*close);
     }
 
-private:
-    void Pause(double seconds) {
-        Await([] { return false; }, seconds);
+    // What the ad network does with the next loads and shows of this game.
+    void ScriptTheAdNetwork() {
+        HouseAdScript& script = HouseAds::Use().script;
+        std::uniform_int_distribution<int> pick(0, 5);
+        script.interstitial = {};
+        script.rewarded = {};
+        script.interstitialNeverOpens = script.interstitialNeverCloses = false;
+        switch (pick(random_)) {
+            case 0: script.interstitial.fill = HouseAdScript::Fill::NoFill; break;
+            case 1: script.interstitial.fill = HouseAdScript::Fill::LoadError; break;
+            case 2: script.interstitial.failToShow = true; break;
+            case 3: script.interstitialNeverCloses = true; break;
+            case 4: script.interstitialNeverOpens = true; break;
+            default: break;
+        }
+        switch (pick(random_)) {
+            case 0: script.rewarded.fill = HouseAdScript::Fill::NoFill; break;
+            case 1: script.rewarded.failToShow = true; break;
+            default: break;
+        }
+        earlyDismissal_ = Chance(0.3);
     }
 
     void LookAtLeaderboard() {
         Tap("MenuLeaderboardButton");
         if (!Await([] { return LocalGames::Use().ScreenOpen(); }, 3)) return;
         Pause(1.0);
-        Tap("LeaderboardCloseButton");
+        if (chaos_ && Chance(0.5))
+            BackKey();
+        else
+            Tap("LeaderboardCloseButton");
         Await([] { return !LocalGames::Use().ScreenOpen(); }, 2);
     }
 
@@ -165,14 +237,25 @@ private:
         Pause(0.6);
         Tap("WatchAdButton");
         if (Await([] { return HouseAds::Use().Showing() == "rewarded"; }, 2.0)) {
-            // The countdown runs, the reward comes, then the ad offers its close control.
-            Await([&] { return Visible("HouseAdCloseButton"); }, 15.0);
-            Pause(0.4);
-            Tap("HouseAdCloseButton");
+            if (chaos_ && earlyDismissal_) {
+                // Gone before the countdown ends: no reward.
+                Pause(1.0);
+                Tap("HouseAdSkipButton");
+            } else {
+                // The countdown runs, the reward comes, then the ad offers its close control.
+                Await([&] { return Visible("HouseAdCloseButton"); }, 15.0);
+                Pause(0.4);
+                Tap("HouseAdCloseButton");
+            }
             Await([] { return HouseAds::Use().Showing().empty(); }, 2.0);
         }
         Pause(0.5);
-        if (GameManager::bPopup) Tap("PopupCloseButton");
+        if (GameManager::bPopup) {
+            if (chaos_ && Chance(0.5))
+                BackKey();  // the back key closes the popup just as its control does
+            else
+                Tap("PopupCloseButton");
+        }
         Await([] { return !GameManager::bPopup; }, 2.0);
     }
 
@@ -181,6 +264,9 @@ private:
     Ref<SceneObject> fader_;
     AutoplayBot bot_;
     std::mt19937_64 random_;
+    bool chaos_;
+    bool earlyDismissal_ = false;
+    InvariantChecker checker_;
     int clears_ = 0;
     int menuVisits_ = 0;
 };
@@ -191,6 +277,7 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     if (!session.Ready()) return 1;
     std::uint64_t seed = options.seed.value_or(1);
     Random::Seed(seed);
+    if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
 
     HeadlessBackend backend(options.fps);
     // Saved times (the quit time, heart countdowns) follow the virtual clock from the real
@@ -203,35 +290,46 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
 
     RegisterGameScenes(backend.engine().Scenes());
     backend.engine().Scenes().LoadNow(kMenuScene);
-    Player player(backend, seed ^ 0x9e3779b97f4a7c15ULL);
+    Player player(backend, seed ^ 0x9e3779b97f4a7c15ULL, options.chaos);
 
     long long totalScore = 0;
     bool inGame = false;
-    for (int game = 1; game <= options.games; ++game) {
-        if (!inGame && !player.StartFromMenu()) {
-            err << "match3: game " << game << " could not be started from the menu (seed " << seed << ")\n";
-            return 1;
-        }
-        Player::Result result = player.PlayOneGame();
-        if (!result.ended) {
-            err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
-                << seed << ")\n";
-            return 1;
-        }
-        totalScore += result.score;
-        out << "game " << game << ": score=" << result.score << " moves=" << result.moves
-            << " best=" << SaveData::HighScore << " clears=" << result.clears << " maxcombo=" << result.maxCombo
-            << " hearts=" << SaveData::LoadHeartInfo() << " items=" << result.items
-            << " ads=" << HouseAds::Use().stats().interstitialsShown << " rewards=" << HouseAds::Use().stats().rewardsEarned
-            << "\n";
-        out.flush();
-        if (game < options.games) {
-            if (!player.LeaveGame(game)) {
-                err << "match3: after game " << game << " the next scene did not come (seed " << seed << ")\n";
+    int game = 1;
+    try {
+        for (; game <= options.games; ++game) {
+            if (!inGame && !player.StartFromMenu()) {
+                err << "match3: game " << game << " could not be started from the menu (seed " << seed << ")\n";
                 return 1;
             }
-            inGame = player.SceneIs(kGameScene);
+            Player::Result result = player.PlayOneGame();
+            if (!result.ended && !result.left) {
+                err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
+                    << seed << ")\n";
+                return 1;
+            }
+            totalScore += result.score;
+            out << "game " << game << ": score=" << result.score << " moves=" << result.moves
+                << " best=" << SaveData::HighScore << " clears=" << result.clears << " maxcombo=" << result.maxCombo
+                << " hearts=" << SaveData::LoadHeartInfo() << " items=" << result.items
+                << " ads=" << HouseAds::Use().stats().interstitialsShown
+                << " rewards=" << HouseAds::Use().stats().rewardsEarned << (result.left ? " left" : "") << "\n";
+            out.flush();
+            if (result.left) {
+                inGame = false;
+                continue;
+            }
+            if (game < options.games) {
+                if (!player.LeaveGame(game)) {
+                    err << "match3: after game " << game << " the next scene did not come (seed " << seed << ")\n";
+                    return 1;
+                }
+                inGame = player.InGame();
+            }
         }
+    } catch (const BrokenInvariant& broken) {
+        err << "match3: invariant broken in game " << game << " at frame " << backend.engine().FrameCount()
+            << " (seed " << seed << "): " << broken.what << "\n";
+        return 1;
     }
     std::ostringstream mean;
     mean.setf(std::ios::fixed);

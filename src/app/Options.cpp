@@ -30,7 +30,7 @@ bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscre
 
 const char* GameUsage() {
     return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
-           "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet]\n"
+           "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
            "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
            "       match3 leaderboard [--data-dir DIR]\n"
@@ -56,6 +56,8 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             options.autoplay = true;
         } else if (word == "--quiet") {
             options.quiet = true;
+        } else if (word == "--chaos") {
+            options.chaos = true;
         } else if (word == "--games") {
             if (!value(v)) return fail("--games needs a number");
             if (!ParseNumber(v, options.games) || options.games < 1)
@@ -83,6 +85,7 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.autoplay && !options.headless) return fail("--autoplay goes with --headless");
+    if (options.chaos && !options.autoplay) return fail("--chaos goes with --headless --autoplay");
     if (options.headless && !options.autoplay)
         return fail("--headless needs --autoplay: without a window nothing else plays the game");
     return ParseResult{options, "", false};

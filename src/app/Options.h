@@ -9,6 +9,7 @@ struct GameOptions {
     bool headless = false;
     bool autoplay = false;
     bool quiet = false;
+    bool chaos = false;  // soak run: interruptions and ad outcomes at random, invariants checked
     int games = 1;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> dataDir;

@@ -15,6 +15,8 @@ void ResetRunState() {
     SaveData::SFXOnOff = "ON";
     GameManager::gameOver = false;
     GameManager::bPopup = false;
+    GameManager::afterAdCount = 0;
+    MyAD::popupRequestCount = 0;
     BoardManager::IsShifting = false;
     BoardManager::IsMatching = false;
     BoardManager::tilesize = 0;

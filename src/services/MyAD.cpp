@@ -59,6 +59,7 @@ void MyAD::RequestReward() {
 
 void MyAD::RequestPopupAds() {
     Log::Info("RequestPopupAds" + kRequestRule + "start");
+    ++popupRequestCount;
     ++showInterstitialAd;
     Log::Info("showInterstitialAd = " + std::to_string(showInterstitialAd));
     auto loaded = [] { return interstitialAd && interstitialAd->IsLoaded(); };

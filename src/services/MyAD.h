@@ -38,6 +38,8 @@ public:
     static inline ItemType itemType = ItemType::Mix;
     // Popup-ad requests since the last interstitial was shown.
     static inline int showInterstitialAd = 0;
+    // Popup requests made in this run, for the soak run's check that each came back once.
+    static inline long popupRequestCount = 0;
 
     void InitAD();
     // Counts the request, shows the interstitial when it is due, and makes sure

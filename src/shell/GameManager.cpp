@@ -144,6 +144,7 @@ void GameManager::SaveItemsInfo() {
 void GameManager::ShowAd() { MyAD::Instance()->RequestPopupAds(); }
 
 void GameManager::AfterAd() {
+    ++afterAdCount;
     if (sPlay == STATE_REPLAY)
         LoadScene(Engine::Current().Scenes().ActiveName());
     else if (sPlay == STATE_TOMENU)

@@ -47,6 +47,8 @@ public:
     int iPlayState = WAIT_STATE;
     static inline bool gameOver = false;
     static inline bool bPopup = false;
+    // Returns from the ad opportunity in this run (the soak run checks one per request).
+    static inline long afterAdCount = 0;
     FuncHide funcHidePopup;
     Ref<SceneObject> mixItemManager;
 

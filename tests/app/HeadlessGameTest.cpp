@@ -58,3 +58,21 @@ TEST(HeadlessGame, TheSameSeedGivesTheSameOutput) {
     TempFolder first, second;
     EXPECT_EQ(PlayHeadless(first.path().string(), 11, 2), PlayHeadless(second.path().string(), 11, 2));
 }
+
+TEST(HeadlessGame, AChaosRunKeepsEveryInvariantAndReplaysFromItsSeed) {
+    TempFolder first, second;
+    auto chaos = [](const std::string& dir) {
+        GameOptions options;
+        options.headless = options.autoplay = options.chaos = options.quiet = true;
+        options.games = 6;
+        options.seed = 4;
+        options.dataDir = dir;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHeadlessGame(options, out, err), 0) << err.str();
+        EXPECT_NE(err.str().find("chaos run with seed 4"), std::string::npos);
+        return out.str();
+    };
+    std::string output = chaos(first.path().string());
+    EXPECT_NE(output.find("6 games: mean score"), std::string::npos);
+    EXPECT_EQ(chaos(second.path().string()), output);
+}

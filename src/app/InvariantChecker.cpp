@@ -1,0 +1,67 @@
+#include "app/InvariantChecker.h"
+
+#include "app/MoveFinder.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "board/BoardManager.h"
+#include "engine/Scene.h"
+#include "hearts_items/HeartRechargeManager.h"
+#include "hearts_items/ItemManager.h"
+#include "persistence/SaveData.h"
+#include "play/GUIManager.h"
+#include "services/MyAD.h"
+#include "shell/GameManager.h"
+
+std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend) {
+    Scene& scene = *backend.engine().Scenes().Active();
+
+    if (auto* shell = scene.FindActive<GameManager>()) {
+        int state = shell->iPlayState;
+        if (state < GameManager::PLAY_STATE || state > GameManager::SHOP_STATE)
+            return "the play state is " + std::to_string(state);
+    }
+    if (auto* hearts = scene.FindActive<HeartRechargeManager>())
+        if (hearts->HeartAmount() < 0 || hearts->HeartAmount() > HeartRechargeManager::MAX_HEART)
+            return "the hearts are " + std::to_string(hearts->HeartAmount());
+    for (auto* item : scene.FindAll<ItemManager>(true))
+        if (item->itemAmount < 0) return "the item count is " + std::to_string(item->itemAmount);
+
+    if (auto* gui = scene.FindActive<GUIManager>()) {
+        if (&scene != scoreScene_) {
+            scoreScene_ = &scene;
+            lastScore_ = gui->Score();
+        }
+        if (gui->Score() < lastScore_)
+            return "the score fell from " + std::to_string(lastScore_) + " to " + std::to_string(gui->Score());
+        lastScore_ = gui->Score();
+    }
+
+    auto* board = scene.FindActive<BoardManager>();
+    if (board && !board->tiles.Empty() && !BoardManager::IsMatching && !BoardManager::IsShifting) {
+        Grid<const Sprite*> kinds(board->xSize, board->ySize, nullptr);
+        for (int x = 0; x < board->xSize; ++x)
+            for (int y = 0; y < board->ySize; ++y) kinds(x, y) = board->KindAt(x, y);
+        if (AnyLine(kinds)) return "a line stands on the board at rest";
+    }
+    if (GameManager::afterAdCount > MyAD::popupRequestCount)
+        return "the ad opportunity came back " + std::to_string(GameManager::afterAdCount) + " times for " +
+               std::to_string(MyAD::popupRequestCount) + " requests";
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::AfterGameOver(int score) {
+    bestPlayed_ = std::max(bestPlayed_, score);
+    int inMemory = SaveData::HighScore;
+    SaveData::LoadHighScore();
+    if (SaveData::HighScore != bestPlayed_)
+        return "the stored best score is " + std::to_string(SaveData::HighScore) + ", the best played " +
+               std::to_string(bestPlayed_);
+    SaveData::HighScore = inMemory;
+    return std::nullopt;
+}
+
+std::optional<std::string> InvariantChecker::Settled() {
+    if (GameManager::afterAdCount != MyAD::popupRequestCount)
+        return std::to_string(MyAD::popupRequestCount) + " popup requests came back " +
+               std::to_string(GameManager::afterAdCount) + " times";
+    return std::nullopt;
+}

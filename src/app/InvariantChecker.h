@@ -1,0 +1,24 @@
+#pragma once
+// The soak run's checks, made after every frame: what must hold however the player, the
+// device and the ad network behave. The first broken one is reported with its frame.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class HeadlessBackend;
+class Scene;
+
+class InvariantChecker {
+public:
+    // A broken invariant, or nothing.
+    std::optional<std::string> AfterFrame(HeadlessBackend& backend);
+    // At a game's end (its panel up): the best score kept on the device is the best played.
+    std::optional<std::string> AfterGameOver(int score);
+    // Between games, with nothing on the way: every popup request came back exactly once.
+    std::optional<std::string> Settled();
+
+private:
+    const Scene* scoreScene_ = nullptr;
+    int lastScore_ = 0;
+    int bestPlayed_ = 0;
+};
