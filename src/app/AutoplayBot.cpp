@@ -17,6 +17,11 @@ void AutoplayBot::Reset() {
     thinkUntil_ = 0;
 }
 
+void AutoplayBot::LetGo(HeadlessBackend& backend) {
+    if (step_ == Step::Pressed || step_ == Step::Dragged) backend.PointerUp(backend.engine().PointerPosition());
+    step_ = Step::Thinking;
+}
+
 bool AutoplayBot::BoardIsQuiet() const {
     return !BoardManager::IsShifting && !BoardManager::IsMatching &&
            GameManager::Instance()->iPlayState == GameManager::PLAY_STATE;

@@ -20,6 +20,8 @@ public:
     void AfterFrame(HeadlessBackend& backend);
     // Forget the press in progress (a new scene has started).
     void Reset();
+    // Lift the finger if a press is in progress (before the back key, say).
+    void LetGo(HeadlessBackend& backend);
 
     int moves = 0;     // line-making swaps made
     int maxCombo = 0;  // the highest combo reached

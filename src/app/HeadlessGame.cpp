@@ -140,6 +140,7 @@ public:
                 // Leaving mid-game: the ad opportunity, then the Menu.
                 result.score = GUIManager::Instance()->Score();
                 Finish(result);
+                bot_.LetGo(backend_);
                 BackKey();
                 result.left = true;
                 return result;
@@ -147,6 +148,7 @@ public:
             if (!focusLost) bot_.BeforeFrame(backend_);
             Frame();
         }
+        bot_.LetGo(backend_);  // a press begun as the clock ran out
         result.ended = true;
         result.score = GUIManager::Instance()->Score();
         Finish(result);

@@ -26,8 +26,10 @@ std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend
         if (item->itemAmount < 0) return "the item count is " + std::to_string(item->itemAmount);
 
     if (auto* gui = scene.FindActive<GUIManager>()) {
-        if (&scene != scoreScene_) {
-            scoreScene_ = &scene;
+        // A new game has a new HUD (a freed one's reference reads as absent, even if the new
+        // one took its place in memory).
+        if (scoreKeeper_.Get() != gui) {
+            scoreKeeper_ = gui;
             lastScore_ = gui->Score();
         }
         if (gui->Score() < lastScore_)

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/SceneObject.h"
+
+class GUIManager;
 class HeadlessBackend;
-class Scene;
 
 class InvariantChecker {
 public:
@@ -18,7 +20,7 @@ public:
     std::optional<std::string> Settled();
 
 private:
-    const Scene* scoreScene_ = nullptr;
+    Ref<GUIManager> scoreKeeper_;  // the HUD of the game whose score is followed
     int lastScore_ = 0;
     int bestPlayed_ = 0;
 };

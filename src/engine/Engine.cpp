@@ -124,6 +124,13 @@ void Engine::HandleEvent(const InputEvent& event) {
             bool gained = event.type == InputEvent::Type::FocusGained;
             if (gained == hasFocus_) break;
             hasFocus_ = gained;
+            // A press cannot outlive the focus: the release may never reach a window in the
+            // background, and a press held for ever would take every later one.
+            if (!gained && pointerHeld_) {
+                pointerHeld_ = false;
+                DeliverToPressed(&Component::OnPointerRelease);
+                pressed_ = nullptr;
+            }
             if (scene) scene->ForEachActiveComponent([&](Component& c) { c.OnFocusChanged(gained); });
             break;
         }

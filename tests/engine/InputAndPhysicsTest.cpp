@@ -143,3 +143,16 @@ TEST(Tween, InBackOvershootsBackwardsThenLandsExactlyAndCompletesOnce) {
     EXPECT_FLOAT_EQ(EaseValue(Ease::InBack, 0), 0);
     EXPECT_FLOAT_EQ(EaseValue(Ease::InBack, 1), 1);
 }
+
+TEST_F(InputTest, LosingFocusEndsAHeldPressSoTheNextOneIsTaken) {
+    Box(*scene, "a", {0, 0});
+    Vec2 centre{640, 960};
+    backend.PointerDown(centre);
+    backend.Frame();
+    backend.Focus(false);
+    backend.Frame();
+    backend.Focus(true);
+    backend.PointerDown(centre + Vec2{10, 0});
+    backend.Frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a press 640", "a release 640", "a press 650"}));
+}
