@@ -9,9 +9,10 @@ struct Taker {
     std::uint64_t id;
     std::function<bool()> take;
 };
+// Never destroyed: the services that hold takers may be torn down at exit after it.
 std::vector<Taker>& Takers() {
-    static std::vector<Taker> takers;
-    return takers;
+    static auto* takers = new std::vector<Taker>;
+    return *takers;
 }
 std::uint64_t g_nextId = 1;
 }  // namespace
