@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "engine/Scene.h"
@@ -27,12 +28,7 @@ public:
     // prepareStore runs on the fresh store before the scene loads (a stored best, say).
     explicit PlayScene(int gameTime = 60, const std::function<void()>& prepareStore = {})
         : previousStore_(Preferences::Install(PreferenceStore::InMemory())) {
-        SaveData::HighScore = 0;
-        SaveData::SFXOnOff = "ON";
-        SaveData::MusicOnOff = "ON";
-        GameManager::gameOver = false;
-        BoardManager::IsMatching = false;
-        BoardManager::IsShifting = false;
+        ResetRunState();
         if (prepareStore) prepareStore();
         RegisterGameScenes(backend.engine().Scenes());
         backend.engine().Scenes().Register(kGameScene, [gameTime](Scene& scene) {

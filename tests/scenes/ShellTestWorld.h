@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "engine/Scene.h"
@@ -27,17 +28,7 @@ public:
     static constexpr std::int64_t kStartUnixSeconds = 1'717'200'000;  // 2024-06-01 UTC
 
     explicit ShellTestWorld(double fps = 60) : backend(fps) {
-        SaveData::SaveDate = "(non)";
-        SaveData::HighScore = 0;
-        SaveData::MusicOnOff = "ON";
-        SaveData::SFXOnOff = "ON";
-        GameManager::gameOver = false;
-        GameManager::bPopup = false;
-        BoardManager::IsMatching = false;
-        BoardManager::IsShifting = false;
-        HeartRechargeManager::m_RechargeRemainTime = 0;
-        MyAD::bInitAds = false;
-        MyAD::showInterstitialAd = 0;
+        ResetRunState();
         WallClock::SetZone(std::make_shared<FakeTimeZone>("UTC+2", 2 * 3600));
         WallClock::SetSource([this] { return (kStartUnixSeconds + jumpSeconds_) * 1'000'000 + backend.Milliseconds() * 1000; });
         RegisterGameScenes(backend.engine().Scenes());
