@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app/HeadlessGame.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -181,4 +182,14 @@ TEST(StoreCrash, KilledWriterLeavesExactlyOneWholeFlush) {
               << midFlushLost << " during a flush that did not\n";
     // Both sides of a flush were hit, or the timing above no longer reaches into flushes.
     EXPECT_GT(midFlushKept + midFlushLost, 0);
+
+    // And the whole game starts on what the last kill left: a game played to its end, its
+    // best score kept on top of the records found there.
+    GameOptions options;
+    options.headless = options.autoplay = options.quiet = true;
+    options.seed = seed;
+    options.dataDir = folder.path().string();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunHeadlessGame(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("1 games: mean score"), std::string::npos) << out.str();
 }
