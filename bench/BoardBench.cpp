@@ -15,16 +15,15 @@ static void BM_Deal(benchmark::State& state) {
 }
 BENCHMARK(BM_Deal);
 
-// The whole-board marking pass the cascade ends with: every tile looks for lines through it
-// along the four axes (the board has none, as after a deal, so nothing is marked).
+// The whole-board marking pass the cascade ends with (ReMarkAllTiles): every tile looks for
+// lines through it along the four axes and is untinted. The board has none, as after a deal,
+// so nothing is marked and no clear starts.
 static void BM_MarkingPass(benchmark::State& state) {
     BenchGame game;
     BoardManager& board = game.board();
     for (auto _ : state) {
-        bool found = false;
-        for (int y = 0; y < board.ySize; ++y)
-            for (int x = 0; x < board.xSize; ++x) found |= board.TileAt(x, y)->MarkClearMatches();
-        benchmark::DoNotOptimize(found);
+        board.ReMarkAllTiles(0);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_MarkingPass);

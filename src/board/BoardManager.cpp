@@ -240,7 +240,9 @@ void BoardManager::ReMarkAllTiles(int startY) {
         for (int x = 0; x < xSize; ++x) {
             Tile* t = TileAt(x, y);
             if (!t) continue;
-            found = t->MarkClearMatches() || found;
+            // Tiles the layout placed walk the grid directly; any other asks the ray casts.
+            bool laidOut = FastTileAt(x, y) == t;
+            found = (laidOut ? t->MarkClearMatchesOn(*this) : t->MarkClearMatches()) || found;
             t->Deselect();
         }
     }

@@ -155,21 +155,26 @@ void Tile::MarkClearMatch(std::span<const Vec2> paths) {
 }
 
 bool Tile::MarkClearMatches() {
+    if (BoardManager* board = LaidOutBoard()) return MarkClearMatchesOn(*board);
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
-    if (BoardManager* board = LaidOutBoard()) {
-        for (int axis = 0; axis < 4; ++axis) {
-            int length = AxisRun(*board, axis, false);
-            if (length < 2) continue;
-            AxisRun(*board, axis, true);
-            matchFound = true;
-            toBeClear = true;
-            matchFoundCount += length;
-        }
-        return matchFound;
-    }
     for (const auto& axis : kAxes) MarkClearMatch(axis);
+    return matchFound;
+}
+
+bool Tile::MarkClearMatchesOn(const BoardManager& board) {
+    if (IsEmpty()) return false;
+    matchFoundCount = 0;
+    matchFound = false;
+    for (int axis = 0; axis < 4; ++axis) {
+        int length = AxisRun(board, axis, false);
+        if (length < 2) continue;
+        AxisRun(board, axis, true);
+        matchFound = true;
+        toBeClear = true;
+        matchFoundCount += length;
+    }
     return matchFound;
 }
 

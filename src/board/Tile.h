@@ -26,6 +26,8 @@ public:
     // Marking: flags every tile of the lines through this one for the next clear.
     void MarkClearMatch(std::span<const Vec2> paths);
     bool MarkClearMatches();
+    // The same for a tile the caller knows to be laid out on board (the board's own pass).
+    bool MarkClearMatchesOn(const BoardManager& board);
     // The same walk without marking: does this tile stand in a line?
     bool CheckMatches();
     // Back to the untinted colour.

@@ -18,6 +18,21 @@ public:
     static ObjectHandle Register(SceneObject* object);
     // After this the handle resolves to nothing; the slot is reused with a new generation.
     static void Release(ObjectHandle handle);
-    static SceneObject* Resolve(ObjectHandle handle);
+    // Inline: every reference is checked through here, thousands of times a frame.
+    static SceneObject* Resolve(ObjectHandle handle) {
+        const Slots& slots = TheSlots();
+        if (!handle || handle.index >= slots.size()) return nullptr;
+        const Slot& slot = slots[handle.index];
+        return slot.generation == handle.generation ? slot.object : nullptr;
+    }
     static std::size_t LiveCount();
+
+private:
+    struct Slot {
+        SceneObject* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+    using Slots = std::vector<Slot>;
+    static Slots& TheSlots() { return *slots_; }
+    static Slots* const slots_;
 };
