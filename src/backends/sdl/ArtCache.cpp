@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "backends/sdl/Art.h"
 #include "engine/Log.h"
@@ -11,8 +12,11 @@ namespace {
 // About five seconds at 60 frames a second.
 constexpr std::uint64_t kKeepFrames = 300;
 constexpr int kMaxSide = 4096;
-// The backdrop is soft, so a quarter of the pixels do, scaled up smoothly.
+// The backdrop is soft, so a quarter of the pixels do, scaled up.
 constexpr int kBackdropDivisor = 4;
+
+// Every 64 frames is often enough to look for art gone out of use.
+constexpr std::uint64_t kSweepEvery = 64;
 
 SDL_Texture* Upload(SDL_Renderer* renderer, const Picture& picture) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.Width(),
@@ -23,19 +27,41 @@ SDL_Texture* Upload(SDL_Renderer* renderer, const Picture& picture) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
 }
+
+// An opaque picture in the output's format copies without blending or conversion.
+SDL_Texture* UploadOpaque(SDL_Renderer* renderer, const Picture& picture, std::uint32_t format) {
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) || SDL_BYTESPERPIXEL(format) != 4)
+        return Upload(renderer, picture);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, picture.Width(), picture.Height());
+    if (!texture) return Upload(renderer, picture);
+    auto bytes = picture.Bytes();
+    std::vector<std::uint8_t> converted(bytes.size());
+    if (SDL_ConvertPixels(picture.Width(), picture.Height(), SDL_PIXELFORMAT_RGBA32, bytes.data(), picture.Width() * 4, format,
+                          converted.data(), picture.Width() * 4) != 0) {
+        SDL_DestroyTexture(texture);
+        return Upload(renderer, picture);
+    }
+    SDL_UpdateTexture(texture, nullptr, converted.data(), picture.Width() * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    return texture;
+}
 }  // namespace
+
+int ArtCache::BackdropBlock() { return kBackdropDivisor; }
 
 ArtCache::~ArtCache() {
     for (auto& [key, entry] : entries_) SDL_DestroyTexture(entry.texture);
 }
 
 template <class Paint>
-SDL_Texture* ArtCache::Get(const Key& key, Paint paint) {
+SDL_Texture* ArtCache::Get(const KeyView& key, Paint paint, bool opaque) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         Picture picture(std::get<1>(key), std::get<2>(key));
         paint(picture);
-        it = entries_.emplace(key, Entry{Upload(renderer_, picture), 0}).first;
+        SDL_Texture* texture = opaque ? UploadOpaque(renderer_, picture, outputFormat_) : Upload(renderer_, picture);
+        Key owned{std::string(std::get<0>(key)), std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+        it = entries_.emplace(std::move(owned), Entry{texture, 0}).first;
     }
     it->second.lastUsed = frame_;
     return it->second.texture;
@@ -54,13 +80,14 @@ SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height, bo
 
 SDL_Texture* ArtCache::Backdrop(int width, int height) {
     int w = std::clamp(width / kBackdropDivisor, 1, kMaxSide), h = std::clamp(height / kBackdropDivisor, 1, kMaxSide);
-    SDL_Texture* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop);
-    if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_Texture* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop, true);
+    if (texture) SDL_SetTextureScaleMode(texture, blockyBackdrop_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     return texture;
 }
 
 void ArtCache::EndFrame() {
     ++frame_;
+    if (frame_ % kSweepEvery != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             SDL_DestroyTexture(it->second.texture);

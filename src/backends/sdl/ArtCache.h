@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 struct SDL_Renderer;
@@ -13,7 +14,13 @@ struct SDL_Texture;
 
 class ArtCache {
 public:
-    explicit ArtCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    // The backdrop, which is opaque, is kept in the output's own pixel format; with
+    // blockyBackdrop its quarter-size pixels are shown as blocks (nearest), so that a part
+    // of it painted again matches the whole exactly, else they are smoothed.
+    ArtCache(SDL_Renderer* renderer, std::uint32_t outputFormat, bool blockyBackdrop)
+        : renderer_(renderer), outputFormat_(outputFormat), blockyBackdrop_(blockyBackdrop) {}
+    // The backdrop's pixels are this many output pixels wide and high.
+    static int BackdropBlock();
     ~ArtCache();
     ArtCache(const ArtCache&) = delete;
     ArtCache& operator=(const ArtCache&) = delete;
@@ -30,11 +37,14 @@ private:
         std::uint64_t lastUsed = 0;
     };
     using Key = std::tuple<std::string, int, int, bool>;
+    using KeyView = std::tuple<std::string_view, int, int, bool>;
     template <class Paint>
-    SDL_Texture* Get(const Key& key, Paint paint);
+    SDL_Texture* Get(const KeyView& key, Paint paint, bool opaque = false);
 
     SDL_Renderer* renderer_;
-    std::map<Key, Entry> entries_;
+    std::uint32_t outputFormat_;
+    bool blockyBackdrop_;
+    std::map<Key, Entry, std::less<>> entries_;
     std::set<std::string> reportedUnknown_;
     std::uint64_t frame_ = 0;
 };

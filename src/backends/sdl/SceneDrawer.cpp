@@ -21,20 +21,13 @@
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-bool UnderCanvas(const SceneObject& object) {
-    const SceneObject* root = &object;
-    while (root->Parent()) root = root->Parent();
-    return root->Find<Canvas>() != nullptr;
-}
-
 // A button that cannot be used is drawn faded, as UI kits do.
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.55f};
 // How a pressed button dips: down to 90% and back over a quarter of a second.
 constexpr double kPressTime = 0.25;
 constexpr float kPressDepth = 0.1f;
 
-float PressFactor(const SceneObject& object, double now) {
-    auto* button = object.Find<AnimatedButton>();
+float PressFactor(const AnimatedButton* button, double now) {
     if (!button || button->PressedAt() < 0) return 1;
     double t = now - button->PressedAt();
     if (t < 0 || t >= kPressTime) return 1;
@@ -46,77 +39,142 @@ Vec2 SceneDrawer::ToOutput(Vec2 screen) const {
     return {screen.x * pixelScale_.x, (screenHeight_ - screen.y) * pixelScale_.y};
 }
 
-void SceneDrawer::Draw(Engine& engine) {
+const DrawList& SceneDrawer::Collect(Engine& engine) {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     pixelScale_ = {static_cast<float>(outW) / static_cast<float>(engine.ScreenWidth()),
                    static_cast<float>(outH) / static_cast<float>(engine.ScreenHeight())};
     screenHeight_ = static_cast<float>(engine.ScreenHeight());
-
-    SDL_SetRenderDrawColor(renderer_, 20, 16, 48, 255);
-    SDL_RenderClear(renderer_);
-    if (SDL_Texture* backdrop = art_.Backdrop(outW, outH)) SDL_RenderCopy(renderer_, backdrop, nullptr, nullptr);
+    canvasScale_ = engine.CanvasScale();
+    screenCentre_ = {static_cast<float>(engine.ScreenWidth()) * 0.5f, screenHeight_ * 0.5f};
+    list_.width = outW;
+    list_.height = outH;
+    list_.ops.clear();
+    if (SDL_Texture* backdrop = art_.Backdrop(outW, outH)) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(backdrop, nullptr, nullptr, &w, &h);
+        list_.ops.push_back({backdrop, {0, 0, w, h}, {0, 0, static_cast<float>(outW), static_cast<float>(outH)}});
+    }
 
     const Scene* scene = engine.Scenes().Active();
-    if (!scene) return;
-    DrawWorld(engine, *scene);
+    if (!scene) return list_;
+    canvasRoots_.clear();
     for (SceneObject* root : scene->Roots())
-        if (root->Find<Canvas>()) DrawCanvasNode(engine, *root, Transform{});
+        if (parts_.Of(*root).canvas) canvasRoots_.push_back(root);
+    CollectWorld(engine, *scene);
+    for (const SceneObject* root : canvasRoots_) DrawCanvasNode(engine, *root, Transform{});
+    return list_;
 }
 
-void SceneDrawer::DrawWorld(Engine& engine, const Scene& scene) {
-    struct Item {
-        const SpriteRenderer* renderer;
-        const SceneObject* object;
-    };
-    std::vector<Item> items;
-    for (const auto& object : scene.Objects()) {
-        if (object->IsDestroyed() || !object->IsActive()) continue;
-        for (const SpriteRenderer* r : object->FindAll<SpriteRenderer>())
-            if (r->sprite && r->color.a > 0 && !UnderCanvas(*object)) items.push_back({r, object.get()});
+void SceneDrawer::Paint(const DrawList& list, const std::vector<SDL_Rect>& only) {
+    if (only.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        PaintOps(list);
+        return;
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.renderer->order < b.renderer->order; });
-    for (const Item& item : items) {
+    for (const SDL_Rect& rect : only) {
+        SDL_RenderSetClipRect(renderer_, &rect);
+        PaintOps(list);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneDrawer::PaintOps(const DrawList& list) {
+    SDL_Rect clip;
+    SDL_RenderGetClipRect(renderer_, &clip);
+    bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+    SDL_SetRenderDrawColor(renderer_, 20, 16, 48, 255);
+    if (clipped) {
+        // Clearing ignores the clip rectangle; a filled rectangle keeps to it.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &clip);
+    } else {
+        SDL_RenderClear(renderer_);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const DrawOp& op : list.ops) {
+        if (clipped) {
+            SDL_Rect bounds = op.Bounds();
+            if (!SDL_HasIntersection(&bounds, &clip)) continue;
+        }
+        if (!op.texture) {
+            SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
+            SDL_RenderFillRectF(renderer_, &op.target);
+            continue;
+        }
+        SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
+        SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+        if (op.flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, op.texture, &op.source, &op.target);
+        else
+            SDL_RenderCopyExF(renderer_, op.texture, &op.source, &op.target, 0, nullptr, static_cast<SDL_RendererFlip>(op.flip));
+    }
+}
+
+void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
+    auto underCanvas = [&](const SceneObject& object) {
+        const SceneObject* root = &object;
+        while (root->Parent()) root = root->Parent();
+        return std::find(canvasRoots_.begin(), canvasRoots_.end(), root) != canvasRoots_.end();
+    };
+    worldItems_.clear();
+    for (const auto& object : scene.Objects()) {
+        bool drawn = true, checked = false;
+        parts_.ForEachSpriteRenderer(*object, [&](const SpriteRenderer* r) {
+            if (!drawn || !r->sprite || r->color.a <= 0) return;
+            if (!checked) {
+                checked = true;
+                drawn = !object->IsDestroyed() && object->IsActive() && !underCanvas(*object);
+                if (!drawn) return;
+            }
+            worldItems_.push_back({r, object.get()});
+        });
+    }
+    std::stable_sort(worldItems_.begin(), worldItems_.end(),
+                     [](const WorldItem& a, const WorldItem& b) { return a.renderer->order < b.renderer->order; });
+    for (const WorldItem& item : worldItems_) {
         Vec3 scale = item.object->WorldScale();
         Vec2 natural = item.renderer->sprite->NaturalSize();
         Vec2 size{natural.x * scale.x * engine.pixelsPerUnit * pixelScale_.x, natural.y * scale.y * engine.pixelsPerUnit * pixelScale_.y};
         Vec2 centre = ToOutput(engine.WorldToScreen(item.object->WorldPosition().XY()));
-        DrawPicture(item.renderer->sprite->Name().c_str(), {centre, size}, item.renderer->color, 1);
+        DrawPicture(item.renderer->sprite->Name(), {centre, size}, item.renderer->color, 1);
     }
 }
 
 void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Transform transform) {
     if (!object.IsActiveSelf()) return;
-    float press = PressFactor(object, engine.GameTime());
+    DrawnParts parts = parts_.Of(object);
+    float press = PressFactor(parts.animated, engine.GameTime());
     Vec2 position = object.WorldPosition().XY();
     if (press != 1) {
         Vec2 pivot = transform.Apply(position);
         transform = {transform.scale * press, transform.offset * press + pivot * (1 - press)};
     }
-    float canvasScale = engine.CanvasScale();
-    Vec2 centre = ToOutput(engine.CanvasToScreen(transform.Apply(position)));
+    float canvasScale = canvasScale_;
+    // As Engine::CanvasToScreen, with the scale found once for the whole drawing.
+    Vec2 centre = ToOutput(transform.Apply(position) * canvasScale + screenCentre_);
     Vec3 worldScale = object.WorldScale();
-    auto* rect = object.Find<LayoutRect>();
+    const LayoutRect* rect = parts.rect;
     auto toPixels = [&](Vec2 canvasSize) {
         return Vec2{canvasSize.x * transform.scale * canvasScale * pixelScale_.x,
                     canvasSize.y * transform.scale * canvasScale * pixelScale_.y};
     };
 
-    if (auto* image = object.Find<UiImage>()) {
+    if (const UiImage* image = parts.image) {
         Vec2 size = rect ? rect->WorldSize()
                   : image->sprite ? Vec2{image->sprite->NaturalSize().x * worldScale.x, image->sprite->NaturalSize().y * worldScale.y}
                                   : Vec2{100 * worldScale.x, 100 * worldScale.y};
         Color colour = image->color;
-        if (auto* button = object.Find<Button>(); button && !button->interactable)
+        if (const Button* button = parts.button; button && !button->interactable)
             colour = {colour.r * kDisabledTint.r, colour.g * kDisabledTint.g, colour.b * kDisabledTint.b, colour.a * kDisabledTint.a};
         Quad quad{centre, toPixels(size)};
-        bool captioned = object.Find<TextLabel>() != nullptr;
+        bool captioned = parts.label != nullptr;
         if (image->sprite)
-            DrawPicture(image->sprite->Name().c_str(), quad, colour, image->fill, captioned);
+            DrawPicture(image->sprite->Name(), quad, colour, image->fill, captioned);
         else
             DrawPlain(quad, colour, image->fill);
     }
-    if (auto* label = object.Find<TextLabel>()) {
+    if (const TextLabel* label = parts.label) {
         TextDrawer::Placement where{centre, label->align, 0};
         if (rect) {
             float width = toPixels(rect->WorldSize()).x;
@@ -125,32 +183,34 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
             if (label->align == TextLabel::Align::Right) where.anchor.x += where.maxWidth * 0.5f;
         }
         float pixels = label->fontSize * std::fabs(worldScale.y) * transform.scale * canvasScale * pixelScale_.y;
-        text_.Draw(label->text, pixels, label->color, where);
+        text_.Draw(label->text, pixels, label->color, where, list_.ops);
     }
     for (const SceneObject* child : object.Children()) DrawCanvasNode(engine, *child, transform);
 }
 
-void SceneDrawer::DrawPicture(const char* spriteName, Quad quad, Color colour, float fill, bool captioned) {
+void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned) {
     if (colour.a <= 0 || fill <= 0) return;
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;
     SDL_Texture* texture = art_.Sprite(spriteName, w, h, captioned);
     if (!texture) return;
-    SDL_SetTextureColorMod(texture, Byte(colour.r), Byte(colour.g), Byte(colour.b));
-    SDL_SetTextureAlphaMod(texture, Byte(colour.a));
     float fw = std::fabs(quad.size.x), fh = std::fabs(quad.size.y);
-    SDL_FRect dst{quad.centre.x - fw * 0.5f, quad.centre.y - fh * 0.5f, fw * fill, fh};
+    // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
+    // the copy is crisp, and exact however a repaint of part of the screen clips it.
     SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))), h};
+    SDL_FRect dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - fh * 0.5f), static_cast<float>(src.w),
+                  static_cast<float>(h)};
     int flip = (quad.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (quad.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    list_.ops.push_back({texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
 }
 
 void SceneDrawer::DrawPlain(Quad quad, Color colour, float fill) {
     if (colour.a <= 0 || fill <= 0) return;
     float fw = std::fabs(quad.size.x), fh = std::fabs(quad.size.y);
-    SDL_FRect dst{quad.centre.x - fw * 0.5f, quad.centre.y - fh * 0.5f, fw * std::min(fill, 1.0f), fh};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a));
-    SDL_RenderFillRectF(renderer_, &dst);
+    float left = std::round(quad.centre.x - fw * 0.5f), top = std::round(quad.centre.y - fh * 0.5f);
+    float right = std::round(quad.centre.x - fw * 0.5f + fw * std::min(fill, 1.0f)), bottom = std::round(quad.centre.y + fh * 0.5f);
+    if (right <= left || bottom <= top) return;
+    SDL_FRect dst{left, top, right - left, bottom - top};
+    list_.ops.push_back({nullptr, {}, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, SDL_FLIP_NONE});
 }

@@ -2,20 +2,30 @@
 // Draws the active scene as it stands after a frame: the backdrop, the world's sprite
 // renderers through the camera, then every canvas in tree order: images (a sprite, or a
 // plain colour), their fill from the left, colours, sizes, scales and shown/hidden state,
-// and text labels.
+// and text labels. Collecting what to draw is apart from painting it, so that a frame that
+// shows what the last one showed is not painted at all, and one that differs only in a
+// corner is painted only there.
+#include <string>
+#include <vector>
+
+#include "backends/sdl/DrawList.h"
+#include "backends/sdl/DrawnParts.h"
 #include "engine/Math.h"
 
-struct SDL_Renderer;
 class ArtCache;
 class TextDrawer;
 class Engine;
 class Scene;
 class SceneObject;
+class SpriteRenderer;
 
 class SceneDrawer {
 public:
     SceneDrawer(SDL_Renderer* renderer, ArtCache& art, TextDrawer& text) : renderer_(renderer), art_(art), text_(text) {}
-    void Draw(Engine& engine);
+    // The drawing of the scene as it stands, for the renderer's output size.
+    const DrawList& Collect(Engine& engine);
+    // Paints a drawing: all of it (no rectangles), or only inside the rectangles.
+    void Paint(const DrawList& list, const std::vector<SDL_Rect>& only = {});
 
 private:
     // Canvas units to canvas units: p * scale + offset (a pressed button shrinks its subtree).
@@ -29,15 +39,28 @@ private:
         Vec2 size;    // output pixels; a negative side mirrors the picture
     };
     Vec2 ToOutput(Vec2 screen) const;
-    void DrawWorld(Engine& engine, const Scene& scene);
+    void CollectWorld(Engine& engine, const Scene& scene);
     void DrawCanvasNode(Engine& engine, const SceneObject& object, Transform transform);
-    void DrawPicture(const char* spriteName, Quad quad, Color colour, float fill, bool captioned = false);
+    void DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned = false);
     void DrawPlain(Quad quad, Color colour, float fill);
 
+    void PaintOps(const DrawList& list);
+
     SDL_Renderer* renderer_;
+    DrawList list_;
+    // Kept from frame to frame so that collecting allocates nothing once warm.
+    struct WorldItem {
+        const SpriteRenderer* renderer;
+        const SceneObject* object;
+    };
+    std::vector<WorldItem> worldItems_;
+    std::vector<const SceneObject*> canvasRoots_;
+    PartFinder parts_;
     ArtCache& art_;
     TextDrawer& text_;
     // Output pixels per engine screen pixel, and the engine screen's height.
     Vec2 pixelScale_{1, 1};
     float screenHeight_ = 1;
+    float canvasScale_ = 1;
+    Vec2 screenCentre_{};
 };

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "backends/sdl/ArtCache.h"
+#include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/sdl/SceneDrawer.h"
 #include "backends/sdl/SdlLinks.h"
@@ -23,11 +25,6 @@ constexpr double kVirtualFps = 60;
 // A stalled frame (a dragged window, a debugger) counts as this much game time at most.
 constexpr double kLongestFrame = 0.25;
 
-bool UnderCanvas(const SceneObject& object) {
-    const SceneObject* root = &object;
-    while (root->Parent()) root = root->Parent();
-    return root->Find<Canvas>() != nullptr;
-}
 }  // namespace
 
 SdlBackend::SdlSession::SdlSession() {
@@ -61,6 +58,9 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // The software renderer paints into the window's own surface, which keeps its pixels
+    // between frames: a frame can then repaint and put on screen only what changed.
+    partialPresent_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(window_);
@@ -72,7 +72,7 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
     } catch (const FontError& e) {
         throw DesktopError(e.what());
     }
-    art_ = std::make_unique<ArtCache>(renderer_);
+    art_ = std::make_unique<ArtCache>(renderer_, SDL_GetWindowPixelFormat(window_), partialPresent_);
     drawer_ = std::make_unique<SceneDrawer>(renderer_, *art_, *text_);
     if (options.audio) {
         audio_ = std::make_unique<MixerAudio>();
@@ -116,6 +116,9 @@ PointerMapping SdlBackend::Mapping() const {
 void SdlBackend::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // Shown, exposed, resized, restored: whatever the window went through, its next
+        // frame is painted and put on screen whole.
+        if (event.type == SDL_WINDOWEVENT) repaintAll_ = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             int pw = 0, ph = 0;
             SDL_GetWindowSizeInPixels(window_, &pw, &ph);
@@ -134,10 +137,15 @@ void SdlBackend::PlaceCamera() {
     float ppu = engine_.CanvasScale();
     Vec2 half{static_cast<float>(engine_.ScreenWidth()) * 0.5f, static_cast<float>(engine_.ScreenHeight()) * 0.5f};
     if (Scene* scene = engine_.Scenes().Active()) {
+        canvasRoots_.clear();
+        for (const SceneObject* root : scene->Roots())
+            if (parts_.Of(*root).canvas) canvasRoots_.push_back(root);
         for (const auto& object : scene->Objects()) {
-            if (object->IsDestroyed() || !object->IsActive()) continue;
-            auto* rect = object->Find<LayoutRect>();
-            if (!rect || UnderCanvas(*object)) continue;
+            const LayoutRect* rect = parts_.Of(*object).rect;
+            if (!rect || object->IsDestroyed() || !object->IsActive()) continue;
+            const SceneObject* root = object.get();
+            while (root->Parent()) root = root->Parent();
+            if (std::find(canvasRoots_.begin(), canvasRoots_.end(), root) != canvasRoots_.end()) continue;
             Vec2 c = object->WorldPosition().XY();
             Vec2 size = rect->WorldSize();
             float reachX = std::fabs(c.x) + std::fabs(size.x) * 0.5f, reachY = std::fabs(c.y) + std::fabs(size.y) * 0.5f;
@@ -158,7 +166,9 @@ double SdlBackend::NextDelta() {
 
 void SdlBackend::Frame() {
     PumpEvents();
-    PlaceCamera();
+    // After that, the camera placed at the end of each frame is the one its successor's
+    // input is read with.
+    if (engine_.FrameCount() == 0) PlaceCamera();
     if (options_.virtualClock) {
         std::uint64_t next = engine_.FrameCount() + 1;
         auto ms = static_cast<std::int64_t>(std::floor(static_cast<double>(next) * 1000.0 / kVirtualFps));
@@ -168,10 +178,26 @@ void SdlBackend::Frame() {
         engine_.RunFrame(dt, static_cast<std::int64_t>(SDL_GetTicks64() - startTicks_));
     }
     PlaceCamera();
-    Draw();
-    SDL_RenderPresent(renderer_);
+    NoteScene();
+    if (audio_) audio_->Update();
+    if (Show() && !presented_) {
+        presented_ = true;
+        // scripts/measure-desktop times the launch by this line.
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", launch_clock::SecondsSinceStart());
+        Log::Info(std::string("Desktop: first frame on screen ") + seconds + " s after launch (unix time " +
+                  launch_clock::UnixTimeNow() + ")");
+    }
     art_->EndFrame();
     text_->EndFrame();
+}
+
+void SdlBackend::NoteScene() {
+    const Scene* scene = engine_.Scenes().Active();
+    std::string name = scene ? engine_.Scenes().ActiveName() : "";
+    if (name == shownScene_) return;
+    shownScene_ = name;
+    Log::Info("Desktop: showing the scene " + name);
 }
 
 void SdlBackend::Frames(int count) {
@@ -195,10 +221,48 @@ void SdlBackend::Run() {
     }
 }
 
-void SdlBackend::Draw() { drawer_->Draw(engine_); }
+bool SdlBackend::Show() {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+        // Nobody sees it: nothing is painted, and all of it once it is back.
+        repaintAll_ = true;
+        return false;
+    }
+    const DrawList& list = drawer_->Collect(engine_);
+    bool whole = repaintAll_ || text_->Generation() != textGeneration_;
+    std::vector<SDL_Rect> rects = whole ? std::vector<SDL_Rect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
+    if (!whole && rects.empty()) {
+        ++presents_.unchanged;  // the screen already shows this frame
+        return false;
+    }
+    if (rects.size() == 1 && rects[0].w == list.width && rects[0].h == list.height) whole = true;
+    if (whole || !partialPresent_) {
+        ++presents_.whole;
+        drawer_->Paint(list);
+        PresentAll();
+    } else {
+        ++presents_.parts;
+        for (const SDL_Rect& r : rects) presents_.partPixels += static_cast<long long>(r.w) * r.h;
+        drawer_->Paint(list, rects);
+        SDL_RenderFlush(renderer_);
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) PresentAll();
+    }
+    shown_ = list;
+    repaintAll_ = false;
+    textGeneration_ = text_->Generation();
+    return true;
+}
 
-SDL_Surface* SdlBackend::Capture() {
-    Draw();
+void SdlBackend::PresentAll() {
+    // Through the window's surface the software renderer's present would also wait for a
+    // pretend vertical blank, which Pace already keeps to.
+    if (partialPresent_) {
+        SDL_RenderFlush(renderer_);
+        if (SDL_UpdateWindowSurface(window_) == 0) return;
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+SDL_Surface* SdlBackend::ReadScreen() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -207,7 +271,17 @@ SDL_Surface* SdlBackend::Capture() {
         SDL_FreeSurface(surface);
         return nullptr;
     }
-    SDL_RenderPresent(renderer_);
+    return surface;
+}
+
+SDL_Surface* SdlBackend::Capture() {
+    const DrawList& list = drawer_->Collect(engine_);
+    drawer_->Paint(list);
+    SDL_Surface* surface = ReadScreen();
+    PresentAll();
+    shown_ = list;
+    repaintAll_ = false;
+    textGeneration_ = text_->Generation();
     return surface;
 }
 

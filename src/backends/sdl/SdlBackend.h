@@ -12,7 +12,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "backends/sdl/DrawList.h"
+#include "backends/sdl/DrawnParts.h"
 #include "backends/sdl/SdlInput.h"
 #include "engine/Engine.h"
 
@@ -60,10 +63,21 @@ public:
     // Frames at the display's pace until the game has quit.
     void Run();
 
-    // The frame as it stands, drawn again and read back as an RGBA surface (caller frees).
+    // The frame as it stands, painted whole again and read back as an RGBA surface (caller
+    // frees).
     SDL_Surface* Capture();
+    // The pixels on screen as the last frames left them, not painted again (caller frees).
+    SDL_Surface* ReadScreen() const;
     // Writes Capture() as a PNG; false with a message in error.
     bool SavePng(const std::string& path, std::string& error);
+
+    // How the frames so far reached the screen: painted whole, painted in parts (and how many
+    // pixels those parts held), or not at all because they showed what was shown.
+    struct PresentCounts {
+        int whole = 0, parts = 0, unchanged = 0;
+        long long partPixels = 0;
+    };
+    const PresentCounts& Presents() const { return presents_; }
 
     SDL_Window* Window() const { return window_; }
     MixerAudio* Audio() const { return audio_.get(); }
@@ -79,7 +93,11 @@ private:
     double NextDelta();
     void Pace(std::uint64_t frameStartCounter) const;
     void PlaceCamera();
-    void Draw();
+    // Paints and presents what changed since the last frame shown; false when nothing was
+    // put on screen (nothing changed, or nobody can see the window).
+    bool Show();
+    void PresentAll();
+    void NoteScene();
     PointerMapping Mapping() const;
 
     struct SdlSession {
@@ -109,4 +127,13 @@ private:
     std::uint64_t startTicks_ = 0;
     std::uint64_t lastCounter_ = 0;
     double refreshRate_ = 60;
+    bool presented_ = false;
+    bool partialPresent_ = false;
+    bool repaintAll_ = true;
+    DrawList shown_;  // what the screen shows
+    std::uint64_t textGeneration_ = 0;
+    PresentCounts presents_;
+    PartFinder parts_;
+    std::vector<const SceneObject*> canvasRoots_;
+    std::string shownScene_;
 };

@@ -44,6 +44,7 @@ TTF_Font* TextDrawer::FontOfSize(int pixels) {
         // Sizes come and go with scaled labels; start afresh rather than keep them all.
         for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
         lines_.clear();
+        ++generation_;
         for (auto& [size, font] : fonts_) TTF_CloseFont(font);
         fonts_.clear();
     }
@@ -53,8 +54,7 @@ TTF_Font* TextDrawer::FontOfSize(int pixels) {
 }
 
 const TextDrawer::Line* TextDrawer::Render(const std::string& text, int pixels, TextLabel::Align align) {
-    auto key = std::make_tuple(text, pixels, static_cast<int>(align));
-    auto it = lines_.find(key);
+    auto it = lines_.find(std::make_tuple(std::string_view(text), pixels, static_cast<int>(align)));
     if (it == lines_.end()) {
         TTF_Font* font = FontOfSize(pixels);
         if (!font) return nullptr;
@@ -70,13 +70,13 @@ const TextDrawer::Line* TextDrawer::Render(const std::string& text, int pixels, 
         SDL_FreeSurface(surface);
         if (!line.texture) return nullptr;
         SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
-        it = lines_.emplace(key, line).first;
+        it = lines_.emplace(std::make_tuple(text, pixels, static_cast<int>(align)), line).first;
     }
     it->second.lastUsed = frame_;
     return &it->second;
 }
 
-void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, const Placement& where) {
+void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out) {
     if (text.empty() || colour.a <= 0) return;
     int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixels);
     const Line* line = Render(text, pixels, where.align);
@@ -90,24 +90,24 @@ void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, co
     float left = where.align == TextLabel::Align::Left    ? where.anchor.x
                  : where.align == TextLabel::Align::Right ? where.anchor.x - w
                                                           : where.anchor.x - w * 0.5f;
-    SDL_FRect dst{left, where.anchor.y - h * 0.5f, w, h};
+    // On whole pixels, so that the line is crisp and a repaint of part of it matches the whole.
+    SDL_FRect dst{std::round(left), std::round(where.anchor.y - h * 0.5f), std::round(w), std::round(h)};
 
     // Light text gets a soft shadow so it reads on the bright art beneath it.
     float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
+    SDL_Rect whole{0, 0, line->width, line->height};
     if (luminance > 0.5f) {
         SDL_FRect shadow = dst;
-        shadow.y += std::max(1.0f, static_cast<float>(pixels) * 0.06f);
-        SDL_SetTextureColorMod(line->texture, 20, 10, 40);
-        SDL_SetTextureAlphaMod(line->texture, Byte(colour.a * 0.45f));
-        SDL_RenderCopyF(renderer_, line->texture, nullptr, &shadow);
+        shadow.y += std::round(std::max(1.0f, static_cast<float>(pixels) * 0.06f));
+        out.push_back({line->texture, whole, shadow, {20, 10, 40, Byte(colour.a * 0.45f)}, SDL_FLIP_NONE});
     }
-    SDL_SetTextureColorMod(line->texture, Byte(colour.r), Byte(colour.g), Byte(colour.b));
-    SDL_SetTextureAlphaMod(line->texture, Byte(colour.a));
-    SDL_RenderCopyF(renderer_, line->texture, nullptr, &dst);
+    out.push_back({line->texture, whole, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, SDL_FLIP_NONE});
 }
 
 void TextDrawer::EndFrame() {
     ++frame_;
+    // Every 64 frames is often enough to look for lines gone out of use.
+    if (frame_ % 64 != 0) return;
     for (auto it = lines_.begin(); it != lines_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             SDL_DestroyTexture(it->second.texture);

@@ -6,8 +6,11 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
+#include "backends/sdl/DrawList.h"
 #include "engine/Math.h"
 #include "engine/ui/TextLabel.h"
 
@@ -33,8 +36,12 @@ public:
         TextLabel::Align align;
         float maxWidth = 0;    // pixels; a longer text is drawn smaller to fit (0: no limit)
     };
-    void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where);
+    // Adds the line's drawing (a soft shadow under light text, then the text) to `out`.
+    void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out);
     void EndFrame();
+    // Counts the times every line was let go at once (too many sizes), so that the last
+    // frame's drawing, which names them, is not compared with.
+    std::uint64_t Generation() const { return generation_; }
 
     static const char* DefaultFontPath();
 
@@ -50,6 +57,8 @@ private:
     SDL_Renderer* renderer_;
     std::string path_;
     std::map<int, TTF_Font*> fonts_;
-    std::map<std::tuple<std::string, int, int>, Line> lines_;
+    // Looked up by a view of the text, so a frame's look-ups copy no strings.
+    std::map<std::tuple<std::string, int, int>, Line, std::less<>> lines_;
     std::uint64_t frame_ = 0;
+    std::uint64_t generation_ = 0;
 };

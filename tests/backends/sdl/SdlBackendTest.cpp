@@ -90,6 +90,58 @@ TEST_P(SwipeThroughSdl, SwapsTwoTilesAndStartsACascade) {
 INSTANTIATE_TEST_SUITE_P(MouseAndFinger, SwipeThroughSdl, ::testing::Values(Pointer::Mouse, Pointer::Finger),
                          [](const auto& info) { return info.param == Pointer::Mouse ? "Mouse" : "Finger"; });
 
+// Only what changed is painted again, and the screen it leaves is the picture a whole repaint
+// of the same frame gives, pixel for pixel: the Menu with its pulsing play button, and a
+// game with its timer bar running down and a cascade falling.
+TEST(SdlBackend, FramesPaintedInPartsLookAsIfPaintedWhole) {
+    for (const std::string& scene : {kMenuScene, kGameScene}) {
+        SdlWorld world(scene);
+        world.Frames(kSettleFrames);
+        if (scene == kGameScene) {
+            BoardManager* board = BoardManager::Instance();
+            Swap swap = LineMakingSwaps(Kinds(*board)).front();
+            world.MouseButton(SDL_MOUSEBUTTONDOWN, world.backend->WindowPointOfWorld(board->TileAt(swap.x, swap.y)->Object().WorldPosition().XY()));
+            world.Frames(1);
+            Vec2 to = world.backend->WindowPointOfWorld(board->TileAt(swap.x + swap.dx, swap.y + swap.dy)->Object().WorldPosition().XY());
+            world.MouseMove(to);
+            world.Frames(1);
+            world.MouseButton(SDL_MOUSEBUTTONUP, to);
+        }
+        SdlBackend::PresentCounts before = world.backend->Presents();
+        world.Frames(50);
+        SdlBackend::PresentCounts after = world.backend->Presents();
+        EXPECT_GT(after.parts, before.parts) << scene;
+
+        SDL_Surface* left = world.backend->ReadScreen();
+        SDL_Surface* whole = world.backend->Capture();
+        ASSERT_TRUE(left && whole);
+        int differing = 0;
+        for (int y = 0; y < whole->h; ++y)
+            for (int x = 0; x < whole->w; ++x)
+                differing += static_cast<const Uint32*>(left->pixels)[y * (left->pitch / 4) + x] !=
+                             static_cast<const Uint32*>(whole->pixels)[y * (whole->pitch / 4) + x];
+        EXPECT_EQ(differing, 0) << scene;
+        SDL_FreeSurface(left);
+        SDL_FreeSurface(whole);
+    }
+}
+
+// At rest the Menu only pulses its play button: no frame is painted whole, every other one
+// is not painted at all, and the rest repaint a small patch.
+TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
+    SdlWorld world(kMenuScene);
+    world.Frames(kSettleFrames);
+    SdlBackend::PresentCounts before = world.backend->Presents();
+    world.Frames(60);
+    SdlBackend::PresentCounts after = world.backend->Presents();
+    int parts = after.parts - before.parts;
+    EXPECT_EQ(after.whole, before.whole);
+    EXPECT_GE(after.unchanged - before.unchanged, 20);
+    ASSERT_GT(parts, 0);
+    long long perFrame = (after.partPixels - before.partPixels) / parts;
+    EXPECT_LT(perFrame, 540 * 960 / 20);
+}
+
 TEST(SdlBackend, EscapeInTheMenuQuits) {
     SdlWorld world(kMenuScene);
     world.Frames(kSettleFrames);

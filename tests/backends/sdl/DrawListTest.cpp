@@ -1,0 +1,109 @@
+// Which parts of the screen a frame paints again: nothing when it shows what the last one
+// showed, and where it differs, rectangles that cover every change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "backends/sdl/DrawList.h"
+
+namespace {
+SDL_Texture* const kArt = reinterpret_cast<SDL_Texture*>(0x1000);
+SDL_Texture* const kOtherArt = reinterpret_cast<SDL_Texture*>(0x2000);
+
+DrawOp Picture(float x, float y, float w, float h, SDL_Texture* texture = kArt) {
+    return {texture, {0, 0, static_cast<int>(w), static_cast<int>(h)}, {x, y, w, h}};
+}
+
+// The screen the tests draw on: a full-screen backdrop, a button, a bar and a label.
+DrawList Screen() {
+    return {400, 800, {Picture(0, 0, 400, 800), Picture(100, 300, 200, 80), Picture(20, 40, 300, 20), Picture(150, 600, 100, 30)}};
+}
+
+bool Covers(const std::vector<SDL_Rect>& rects, const SDL_Rect& wanted) {
+    // Every pixel of `wanted` inside the screen lies in some rectangle.
+    for (int y = std::max(0, wanted.y); y < std::min(800, wanted.y + wanted.h); ++y)
+        for (int x = std::max(0, wanted.x); x < std::min(400, wanted.x + wanted.w); ++x) {
+            SDL_Point p{x, y};
+            bool in = false;
+            for (const SDL_Rect& r : rects) in = in || SDL_PointInRect(&p, &r);
+            if (!in) return false;
+        }
+    return true;
+}
+
+long long Area(const std::vector<SDL_Rect>& rects) {
+    long long area = 0;
+    for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
+    return area;
+}
+}  // namespace
+
+TEST(ChangedRects, CoverWhatChangedAndLittleElse) {
+    struct Case {
+        const char* what;
+        std::function<void(DrawList&)> change;
+        std::vector<int> changedOps;  // in the list after the change (-1: the whole screen)
+        long long mostArea;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](DrawList&) {}, {}, 0},
+        {"the bar shrinks", [](DrawList& l) { l.ops[2].target.w = 250; }, {2}, 40 * 320},
+        {"the button pulses", [](DrawList& l) { l.ops[1].target = {104, 302, 192, 76}; }, {1}, 90 * 210},
+        {"a label fades", [](DrawList& l) { l.ops[3].colour.a = 128; }, {3}, 40 * 110},
+        {"a label shows another line", [](DrawList& l) { l.ops[3].texture = kOtherArt; }, {3}, 40 * 110},
+        {"a popup appears over the button",
+         [](DrawList& l) { l.ops.insert(l.ops.begin() + 2, Picture(120, 320, 40, 40)); }, {2}, 50 * 50},
+        {"the button and the label change",
+         [](DrawList& l) {
+             l.ops[1].colour.g = 10;
+             l.ops[3].target.x += 3;
+         },
+         {1, 3}, 90 * 210 + 40 * 110},
+        {"the backdrop changes", [](DrawList& l) { l.ops[0].colour.r = 0; }, {-1}, 400 * 800},
+    };
+    for (const Case& c : cases) {
+        DrawList before = Screen(), after = Screen();
+        c.change(after);
+        auto rects = ChangedRects(before, after, 4);
+        if (c.changedOps.empty()) {
+            EXPECT_TRUE(rects.empty()) << c.what;
+            continue;
+        }
+        for (int i : c.changedOps) {
+            SDL_Rect wanted = i < 0 ? SDL_Rect{0, 0, 400, 800} : after.ops[static_cast<std::size_t>(i)].Bounds();
+            EXPECT_TRUE(Covers(rects, wanted)) << c.what;
+        }
+        // Where it was matters as much as where it is.
+        if (c.changedOps == std::vector<int>{1}) {
+            EXPECT_TRUE(Covers(rects, before.ops[1].Bounds())) << c.what;
+        }
+        EXPECT_LE(Area(rects), c.mostArea) << c.what;
+        for (const SDL_Rect& r : rects) {
+            EXPECT_EQ(r.x % 4, 0) << c.what;
+            EXPECT_EQ(r.y % 4, 0) << c.what;
+            EXPECT_TRUE(r.x + r.w == 400 || r.w % 4 == 0) << c.what;
+            EXPECT_TRUE(r.y + r.h == 800 || r.h % 4 == 0) << c.what;
+        }
+    }
+}
+
+TEST(ChangedRects, ANewSizeOrChangesAllOverRepaintTheWholeScreen) {
+    DrawList before = Screen(), resized = Screen();
+    resized.width = 800;
+    resized.height = 400;
+    auto rects = ChangedRects(before, resized);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].w, 800);
+    EXPECT_EQ(rects[0].h, 400);
+
+    // Many scattered changes end in a handful of rectangles that still cover them all.
+    DrawList many = Screen(), moved = Screen();
+    for (int i = 0; i < 30; ++i) many.ops.push_back(Picture(static_cast<float>(i % 6) * 60, static_cast<float>(i / 6) * 150, 10, 10));
+    moved = many;
+    for (std::size_t i = 4; i < moved.ops.size(); ++i) moved.ops[i].target.x += 2;
+    rects = ChangedRects(many, moved, 4);
+    EXPECT_LE(rects.size(), 8u);
+    for (std::size_t i = 4; i < moved.ops.size(); ++i) EXPECT_TRUE(Covers(rects, moved.ops[i].Bounds()));
+}
