@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "backends/sdl/Art.h"
@@ -14,6 +16,12 @@ constexpr std::uint64_t kKeepFrames = 300;
 constexpr int kMaxSide = 4096;
 // The backdrop is soft, so a quarter of the pixels do, scaled up.
 constexpr int kBackdropDivisor = 4;
+
+// Where a picture's name lies picks its place among the recent ones (the key decides).
+std::size_t RecentSlot(const std::string& name, int width, int height, std::size_t slots) {
+    auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
+}
 
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
@@ -67,15 +75,30 @@ SDL_Texture* ArtCache::Get(const KeyView& key, Paint paint, bool opaque) {
     return it->second.texture;
 }
 
+SDL_Texture* ArtCache::FromRecent(const std::string& name, int width, int height, bool captioned) {
+    Recent& r = recent_[RecentSlot(name, width, height, std::size(recent_))];
+    if (!r.key || *r.key != KeyView{name, width, height, captioned}) return nullptr;
+    r.entry->lastUsed = frame_;
+    return r.entry->texture;
+}
+
+void ArtCache::Remember(const std::string& name, int width, int height, bool captioned) {
+    auto it = entries_.find(KeyView{name, width, height, captioned});
+    if (it != entries_.end()) recent_[RecentSlot(name, width, height, std::size(recent_))] = {&it->first, &it->second};
+}
+
 SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height, bool captioned) {
     width = std::clamp(width, 1, kMaxSide);
     height = std::clamp(height, 1, kMaxSide);
-    return Get({name, width, height, captioned}, [&](Picture& picture) {
+    if (SDL_Texture* texture = FromRecent(name, width, height, captioned)) return texture;
+    SDL_Texture* texture = Get({name, width, height, captioned}, [&](Picture& picture) {
         ArtEntry art = ArtFor(name, captioned);
         if (!art.known && reportedUnknown_.insert(name).second)
             Log::Info("Art: no picture for the sprite \"" + name + "\"; it is drawn as a plain panel");
         art.paint(picture);
     });
+    Remember(name, width, height, captioned);
+    return texture;
 }
 
 SDL_Texture* ArtCache::Backdrop(int width, int height) {
@@ -90,6 +113,7 @@ void ArtCache::EndFrame() {
     if (frame_ % kSweepEvery != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
+            for (Recent& r : recent_) r = {};
             SDL_DestroyTexture(it->second.texture);
             it = entries_.erase(it);
         } else {

@@ -41,6 +41,17 @@ private:
     template <class Paint>
     SDL_Texture* Get(const KeyView& key, Paint paint, bool opaque = false);
 
+    // The last pictures asked for, each checked against its own key: a frame asks for the
+    // same few dozen again, and one comparison spares the map's many. Emptied whenever a
+    // picture is let go.
+    struct Recent {
+        const Key* key = nullptr;
+        Entry* entry = nullptr;
+    };
+    Recent recent_[64];
+    SDL_Texture* FromRecent(const std::string& name, int width, int height, bool captioned);
+    void Remember(const std::string& name, int width, int height, bool captioned);
+
     SDL_Renderer* renderer_;
     std::uint32_t outputFormat_;
     bool blockyBackdrop_;

@@ -1,5 +1,8 @@
 #include "backends/sdl/DrawnParts.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
@@ -10,13 +13,19 @@
 
 unsigned PartFinder::KindsOf(const Component& component) {
     const std::type_info& type = typeid(component);
-    if (auto it = known_.find(&type); it != known_.end()) return it->second;
+    Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % std::size(recent_)];
+    if (recent.type == &type) return recent.kinds;
+    if (auto it = known_.find(&type); it != known_.end()) {
+        recent = {&type, it->second};
+        return it->second;
+    }
     const Component* c = &component;
     unsigned kinds = (dynamic_cast<const UiImage*>(c) ? kImage : 0u) | (dynamic_cast<const TextLabel*>(c) ? kLabel : 0u) |
                      (dynamic_cast<const LayoutRect*>(c) ? kRect : 0u) | (dynamic_cast<const Button*>(c) ? kButton : 0u) |
                      (dynamic_cast<const AnimatedButton*>(c) ? kAnimated : 0u) | (dynamic_cast<const Canvas*>(c) ? kCanvas : 0u) |
                      (dynamic_cast<const SpriteRenderer*>(c) ? kSprite : 0u);
     known_.emplace(&type, kinds);
+    recent = {&type, kinds};
     return kinds;
 }
 

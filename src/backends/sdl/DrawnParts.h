@@ -41,8 +41,14 @@ private:
     const std::vector<std::unique_ptr<Component>>& ComponentsOf(const SceneObject& object) const;
     static const SpriteRenderer* AsSpriteRenderer(const Component* component);
 
-    // By the address of the type's description, which is one per type in the program.
+    // By the address of the type's description, which is one per type in the program; the
+    // few types of a scene's many objects are answered from a small table in front.
     std::unordered_map<const std::type_info*, unsigned> known_;
+    struct Recent {
+        const std::type_info* type = nullptr;
+        unsigned kinds = 0;
+    };
+    Recent recent_[16];
 };
 
 template <class Visit>

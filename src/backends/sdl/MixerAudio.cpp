@@ -1,9 +1,9 @@
 #include "backends/sdl/MixerAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -13,43 +13,98 @@
 #include "engine/Log.h"
 
 namespace {
-constexpr int kChannels = 24;
-constexpr int kMusicVolume = MIX_MAX_VOLUME * 45 / 100;
-constexpr int kEffectVolume = MIX_MAX_VOLUME * 85 / 100;
+constexpr int kFullVolume = 128;
+constexpr int kMusicVolume = kFullVolume * 45 / 100;
+constexpr int kEffectVolume = kFullVolume * 85 / 100;
+// About 23 ms a buffer: effects follow taps closely, and the device wakes us rarely.
+constexpr Uint16 kBufferFrames = 1024;
 }  // namespace
 
 MixerAudio::MixerAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudioDevice(synth::kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Info(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = synth::kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = Mix;
+    want.userdata = this;
+    // Asked for exactly our format: SDL converts should the device want another.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) {
         Log::Info(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    open_ = true;
-    Mix_AllocateChannels(kChannels);
     toMake_ = synth::EffectNames();
     toMake_.push_back("music");
     worker_ = std::thread([this] { Synthesise(); });
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 MixerAudio::~MixerAudio() {
-    if (!open_) return;
+    if (!device_) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
     }
     worker_.join();
-    Mix_HaltChannel(-1);
-    for (auto& [name, sound] : sounds_) Mix_FreeChunk(sound.chunk);
-    Mix_CloseAudio();
+    SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void MixerAudio::Keep(Sound& kept, synth::Samples samples) {
-    kept.samples = std::move(samples);
-    // The chunk points into our samples, which live as long as the map entry.
-    kept.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.samples.data()),
-                                   static_cast<Uint32>(kept.samples.size() * sizeof(std::int16_t)));
+void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
+    auto& audio = *static_cast<MixerAudio*>(self);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    std::size_t count = static_cast<std::size_t>(bytes) / sizeof(std::int16_t);
+    std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    bool any = false;
+    for (const Voice& v : audio.voices_) any = any || v.sound;
+    if (!any) return;
+    // Sums in 32 bits and clips once, so loud moments do not clip voice by voice.
+    static thread_local std::vector<std::int32_t> sum;
+    sum.assign(count, 0);
+    for (Voice& v : audio.voices_)
+        if (v.sound) MixVoice(v, sum.data(), count / 2);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp(sum[i] / kFullVolume, -32768, 32767));
+}
+
+void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
+    const synth::Samples& s = v.sound->samples;
+    const std::size_t stride = static_cast<std::size_t>(v.sound->stride);
+    const std::size_t own = s.size() / 2, length = own * stride;
+    if (length == 0) {
+        v.sound = nullptr;
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (v.at >= length) {
+            if (!v.loop) {
+                v.sound = nullptr;
+                return;
+            }
+            v.at = 0;
+        }
+        // Between two of our frames the output lies on the straight line from one to the
+        // next (the last leads back to the first when looping).
+        std::size_t frame = v.at / stride, step = v.at % stride;
+        std::size_t next = frame + 1 < own ? frame + 1 : (v.loop ? 0 : frame);
+        for (std::size_t c = 0; c < 2; ++c) {
+            std::int32_t a = s[frame * 2 + c], b = s[next * 2 + c];
+            std::int32_t value = a + (b - a) * static_cast<std::int32_t>(step) / static_cast<std::int32_t>(stride);
+            sum[i * 2 + c] += value * v.volume;
+        }
+        ++v.at;
+    }
+}
+
+MixerAudio::Sound MixerAudio::Make(const std::string& name) {
+    if (name == "music") return {synth::Music(), synth::kRate / synth::kMusicRate};
+    return {synth::Effect(name), 1};
 }
 
 void MixerAudio::Synthesise() {
@@ -62,10 +117,10 @@ void MixerAudio::Synthesise() {
             toMake_.erase(toMake_.begin());
             making_ = name;
         }
-        synth::Samples samples = name == "music" ? synth::Music() : synth::Effect(name);
+        Sound sound = Make(name);
         {
             std::lock_guard<std::mutex> hold(lock_);
-            Keep(sounds_[name], std::move(samples));
+            sounds_[name] = std::move(sound);
             making_.clear();
         }
         made_.notify_all();
@@ -91,45 +146,35 @@ const MixerAudio::Sound* MixerAudio::SoundFor(const std::string& name, bool wait
     }
     if (auto it = sounds_.find(name); it != sounds_.end()) return &it->second;
     // A clip the worker was not asked for (a name of no known clip) is made here, once.
-    Keep(sounds_[name], synth::Effect(name));
-    return &sounds_[name];
+    return &(sounds_[name] = Make(name));
+}
+
+bool MixerAudio::Start(const void* source, const Sound& sound, bool loop) {
+    SDL_LockAudioDevice(device_);
+    auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.sound; });
+    if (free != voices_.end()) *free = {&sound, 0, loop, loop ? kMusicVolume : kEffectVolume, source};
+    SDL_UnlockAudioDevice(device_);
+    return free != voices_.end();
 }
 
 void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
-    if (!open_) return;
+    if (!device_) return;
     if (loop) {
         Stop(source);
         if (const Sound* sound = SoundFor(clip.Name(), false))
-            StartLoop(source, *sound);
+            Start(source, *sound, true);
         else
             pendingLoops_[source] = clip.Name();
         return;
     }
-    const Sound* sound = SoundFor(clip.Name(), true);
-    if (!sound->chunk) return;
-    int channel = Mix_PlayChannel(-1, sound->chunk, 0);
-    if (channel < 0) return;  // every channel busy: a dropped effect is better than a cut one
-    Mix_Volume(channel, kEffectVolume);
-    channelOwner_[channel] = source;
-    ++oneShots_;
-}
-
-void MixerAudio::StartLoop(const void* source, const Sound& sound) {
-    if (!sound.chunk) return;
-    int channel = Mix_PlayChannel(-1, sound.chunk, -1);
-    if (channel < 0) return;
-    Mix_Volume(channel, kMusicVolume);
-    channelOwner_[channel] = source;
-    loops_[source] = channel;
+    if (Start(source, *SoundFor(clip.Name(), true), false)) ++oneShots_;
 }
 
 void MixerAudio::Update() {
     for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
         if (const Sound* sound = SoundFor(it->second, false)) {
-            const void* source = it->first;
-            const Sound& ready = *sound;
+            Start(it->first, *sound, true);
             it = pendingLoops_.erase(it);
-            StartLoop(source, ready);
         } else {
             ++it;
         }
@@ -137,17 +182,19 @@ void MixerAudio::Update() {
 }
 
 void MixerAudio::Stop(const void* source) {
-    if (!open_) return;
+    if (!device_) return;
     pendingLoops_.erase(source);
-    auto it = loops_.find(source);
-    if (it == loops_.end()) return;
-    // The channel may have been taken by another sound since; stop it only if it is still ours.
-    if (channelOwner_[it->second] == source) Mix_HaltChannel(it->second);
-    loops_.erase(it);
+    SDL_LockAudioDevice(device_);
+    for (Voice& v : voices_)
+        if (v.sound && v.loop && v.source == source) v.sound = nullptr;
+    SDL_UnlockAudioDevice(device_);
 }
 
 bool MixerAudio::Looping(const void* source) const {
     if (pendingLoops_.count(source)) return true;
-    auto it = loops_.find(source);
-    return it != loops_.end() && Mix_Playing(it->second);
+    SDL_LockAudioDevice(device_);
+    bool playing = std::any_of(voices_.begin(), voices_.end(),
+                               [&](const Voice& v) { return v.sound && v.loop && v.source == source; });
+    SDL_UnlockAudioDevice(device_);
+    return playing;
 }

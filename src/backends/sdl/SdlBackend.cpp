@@ -1,7 +1,6 @@
 #include "backends/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "backends/sdl/ArtCache.h"
 #include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
+#include "backends/sdl/PngFile.h"
 #include "backends/sdl/SceneDrawer.h"
 #include "backends/sdl/SdlLinks.h"
 #include "backends/sdl/TextDrawer.h"
@@ -24,6 +24,11 @@ constexpr Vec2 kReference{1280, 1920};
 constexpr double kVirtualFps = 60;
 // A stalled frame (a dragged window, a debugger) counts as this much game time at most.
 constexpr double kLongestFrame = 0.25;
+// Half a second of frames with no input and nothing big changing makes the screen quiet.
+constexpr int kQuietFrames = 30;
+constexpr double kQuietFps = 30;
+// A repaint of less than this share (1 / kSmallShare) of the screen is a small change.
+constexpr long long kSmallShare = 20;
 
 }  // namespace
 
@@ -116,6 +121,7 @@ PointerMapping SdlBackend::Mapping() const {
 void SdlBackend::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        heard_ = true;
         // Shown, exposed, resized, restored: whatever the window went through, its next
         // frame is painted and put on screen whole.
         if (event.type == SDL_WINDOWEVENT) repaintAll_ = true;
@@ -141,11 +147,11 @@ void SdlBackend::PlaceCamera() {
         for (const SceneObject* root : scene->Roots())
             if (parts_.Of(*root).canvas) canvasRoots_.push_back(root);
         for (const auto& object : scene->Objects()) {
-            const LayoutRect* rect = parts_.Of(*object).rect;
-            if (!rect || object->IsDestroyed() || !object->IsActive()) continue;
             const SceneObject* root = object.get();
             while (root->Parent()) root = root->Parent();
             if (std::find(canvasRoots_.begin(), canvasRoots_.end(), root) != canvasRoots_.end()) continue;
+            const LayoutRect* rect = parts_.Of(*object).rect;
+            if (!rect || object->IsDestroyed() || !object->IsActive()) continue;
             Vec2 c = object->WorldPosition().XY();
             Vec2 size = rect->WorldSize();
             float reachX = std::fabs(c.x) + std::fabs(size.x) * 0.5f, reachY = std::fabs(c.y) + std::fabs(size.y) * 0.5f;
@@ -165,6 +171,7 @@ double SdlBackend::NextDelta() {
 }
 
 void SdlBackend::Frame() {
+    heard_ = false;
     PumpEvents();
     // After that, the camera placed at the end of each frame is the one its successor's
     // input is read with.
@@ -180,7 +187,9 @@ void SdlBackend::Frame() {
     PlaceCamera();
     NoteScene();
     if (audio_) audio_->Update();
-    if (Show() && !presented_) {
+    Shown shown = Show();
+    NoteQuiet(shown);
+    if (shown != Shown::Nothing && !presented_) {
         presented_ = true;
         // scripts/measure-desktop times the launch by this line.
         char seconds[32];
@@ -206,11 +215,21 @@ void SdlBackend::Frames(int count) {
 
 void SdlBackend::Pace(std::uint64_t frameStartCounter) const {
     // Vsync usually holds us to the display already; this cap covers a hidden or minimised
-    // window and drivers without it. It sleeps, never spins.
-    double period = 1.0 / refreshRate_;
+    // window, frames that present nothing, and drivers without it. It sleeps, never spins,
+    // and wakes early for input.
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) /
                      static_cast<double>(SDL_GetPerformanceFrequency());
-    if (elapsed < period) SDL_Delay(static_cast<Uint32>((period - elapsed) * 1000.0));
+    double period = FramePeriod();
+    if (elapsed < period) SDL_WaitEventTimeout(nullptr, static_cast<int>((period - elapsed) * 1000.0));
+}
+
+double SdlBackend::FramePeriod() const {
+    // A quiet screen (the pulsing play button, a timer bar running down) is drawn at half
+    // the display's rate, and no more than 30 times a second: a routine waiting some
+    // hundredths of a second still wakes on its first frame after the wait, the game clock
+    // counts the same time, and the first input brings back the display's full rate.
+    if (quietFrames_ >= kQuietFrames) return std::max(2.0 / refreshRate_, 1.0 / kQuietFps);
+    return 1.0 / refreshRate_;
 }
 
 void SdlBackend::Run() {
@@ -221,18 +240,18 @@ void SdlBackend::Run() {
     }
 }
 
-bool SdlBackend::Show() {
+SdlBackend::Shown SdlBackend::Show() {
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
         // Nobody sees it: nothing is painted, and all of it once it is back.
         repaintAll_ = true;
-        return false;
+        return Shown::Nothing;
     }
     const DrawList& list = drawer_->Collect(engine_);
     bool whole = repaintAll_ || text_->Generation() != textGeneration_;
     std::vector<SDL_Rect> rects = whole ? std::vector<SDL_Rect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
     if (!whole && rects.empty()) {
         ++presents_.unchanged;  // the screen already shows this frame
-        return false;
+        return Shown::Nothing;
     }
     if (rects.size() == 1 && rects[0].w == list.width && rects[0].h == list.height) whole = true;
     if (whole || !partialPresent_) {
@@ -249,7 +268,20 @@ bool SdlBackend::Show() {
     shown_ = list;
     repaintAll_ = false;
     textGeneration_ = text_->Generation();
-    return true;
+    if (whole || !partialPresent_) return Shown::Whole;
+    long long pixels = 0;
+    for (const SDL_Rect& r : rects) pixels += static_cast<long long>(r.w) * r.h;
+    return pixels * kSmallShare < static_cast<long long>(list.width) * list.height ? Shown::Small : Shown::Large;
+}
+
+void SdlBackend::NoteQuiet(Shown shown) {
+    // Input, or anything big moving (a fade, a falling cascade), wants every frame the
+    // display can show; a small change or none, for a while, does not.
+    if (heard_ || shown == Shown::Whole || shown == Shown::Large) {
+        quietFrames_ = 0;
+        return;
+    }
+    if (quietFrames_ < kQuietFrames) ++quietFrames_;
 }
 
 void SdlBackend::PresentAll() {
@@ -291,8 +323,7 @@ bool SdlBackend::SavePng(const std::string& path, std::string& error) {
         error = std::string("cannot read the frame back (") + SDL_GetError() + ")";
         return false;
     }
-    bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!saved) error = "cannot write \"" + path + "\" (" + IMG_GetError() + ")";
+    bool saved = SavePngFile(surface, path, error);
     SDL_FreeSurface(surface);
     return saved;
 }

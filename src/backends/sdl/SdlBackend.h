@@ -93,9 +93,13 @@ private:
     double NextDelta();
     void Pace(std::uint64_t frameStartCounter) const;
     void PlaceCamera();
-    // Paints and presents what changed since the last frame shown; false when nothing was
-    // put on screen (nothing changed, or nobody can see the window).
-    bool Show();
+    // Paints and presents what changed since the last frame shown, and says how much that
+    // was: nothing (nothing changed, or nobody can see the window), a small part, a large
+    // part or the whole screen.
+    enum class Shown { Nothing, Small, Large, Whole };
+    Shown Show();
+    void NoteQuiet(Shown shown);
+    double FramePeriod() const;
     void PresentAll();
     void NoteScene();
     PointerMapping Mapping() const;
@@ -133,6 +137,8 @@ private:
     DrawList shown_;  // what the screen shows
     std::uint64_t textGeneration_ = 0;
     PresentCounts presents_;
+    bool heard_ = false;   // events came in this frame
+    int quietFrames_ = 0;  // frames in a row with no input and nothing big changing
     PartFinder parts_;
     std::vector<const SceneObject*> canvasRoots_;
     std::string shownScene_;

@@ -10,10 +10,12 @@ constexpr float kTau = 2 * std::numbers::pi_v<float>;
 
 // Two channels of floats, mixed into and converted at the end.
 struct Track {
+    int rate;
     std::vector<float> left, right;
     bool loops;  // a note running past the end goes on at the start
-    explicit Track(float seconds, bool loops = false)
-        : left(static_cast<std::size_t>(seconds * kRate), 0.0f), right(left.size(), 0.0f), loops(loops) {}
+    explicit Track(float seconds, bool loops = false, int rate = kRate)
+        : rate(rate), left(static_cast<std::size_t>(seconds * static_cast<float>(rate)), 0.0f), right(left.size(), 0.0f),
+          loops(loops) {}
     std::size_t Size() const { return left.size(); }
 };
 
@@ -46,8 +48,9 @@ struct Note {
 
 // Adds a note with a quick attack and an exponential fade.
 void Play(Track& t, const Note& n) {
-    auto first = static_cast<std::size_t>(n.start * kRate);
-    auto count = static_cast<std::size_t>(n.length * kRate);
+    const float rate = static_cast<float>(t.rate);
+    auto first = static_cast<std::size_t>(n.start * rate);
+    auto count = static_cast<std::size_t>(n.length * rate);
     float phase = 0;
     std::uint32_t noise = 0x1234567u + static_cast<std::uint32_t>(first);
     float l = std::sqrt((1 - n.pan) * 0.5f), r = std::sqrt((1 + n.pan) * 0.5f);
@@ -57,11 +60,12 @@ void Play(Track& t, const Note& n) {
             if (!t.loops) break;
             at %= t.Size();
         }
-        float time = static_cast<float>(i) / kRate;
+        float time = static_cast<float>(i) / rate;
         float progress = static_cast<float>(i) / static_cast<float>(count);
-        float hz = n.fromHz * std::pow(n.toHz / n.fromHz, progress);
+        // pow(1, x) is exactly 1: a note that does not slide skips it.
+        float hz = n.fromHz == n.toHz ? n.fromHz : n.fromHz * std::pow(n.toHz / n.fromHz, progress);
         if (n.vibrato > 0) hz *= std::pow(2.0f, n.vibrato * std::sin(kTau * 5.5f * time) / 12.0f);
-        phase += hz / kRate;
+        phase += hz / rate;
         float envelope = std::min(1.0f, time / n.attack) * std::exp(-4.0f * progress) * (1 - progress);
         float v = Oscillate(n.wave, phase, noise) * envelope * n.volume;
         t.left[at] += v * l;
@@ -156,7 +160,7 @@ Samples Music() {
     // plucked bass, soft chords, a bell melody and a light hi-hat.
     constexpr float kBeat = 60.0f / 112.0f;
     constexpr int kBars = 8;
-    Track t(kBeat * 4 * kBars, true);
+    Track t(kBeat * 4 * kBars, true, kMusicRate);
     const int roots[] = {48, 45, 41, 43, 48, 45, 41, 43};
     const int thirds[] = {4, 3, 4, 4, 4, 3, 4, 4};
     const int melody[] = {76, 79, 81, 79, 76, 74, 72, 74, 72, 76, 77, 76, 74, 71, 74, 79,

@@ -118,11 +118,11 @@ TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
     EXPECT_NE(synth::Effect("no_such_clip"), synth::Effect("select"));
     // Music long enough not to tire, whole stereo frames so the loop does not slip a channel.
     synth::Samples music = synth::Music();
-    EXPECT_GT(music.size() / 2, static_cast<std::size_t>(synth::kRate * 10));
+    EXPECT_GT(music.size() / 2, static_cast<std::size_t>(synth::kMusicRate * 10));
     EXPECT_EQ(music.size() % 2, 0u);
 }
 
-// Through SDL_mixer's silent driver: music loops until its source stops it.
+// Through SDL's silent audio driver: music loops until its source stops it.
 TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     MixerAudio audio;
