@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "backends/sdl/PaintWorkers.h"
+
 namespace {
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -39,7 +41,13 @@ Picture::Picture(int width, int height)
 
 template <class Coverage>
 void Picture::Paint(const Coverage& coverage, const Shade& shade) {
-    for (int y = 0; y < height_; ++y) {
+    // Each pixel depends on itself alone, so the rows are shared out among the painters.
+    paint_workers::ForRows(height_, width_, [&](int firstRow, int endRow) { PaintRows(coverage, shade, firstRow, endRow); });
+}
+
+template <class Coverage>
+void Picture::PaintRows(const Coverage& coverage, const Shade& shade, int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
         for (int x = 0; x < width_; ++x) {
             Vec2 u{(static_cast<float>(x) + 0.5f) / scale_ - half_.x, half_.y - (static_cast<float>(y) + 0.5f) / scale_};
             float cover = coverage(u);

@@ -50,6 +50,8 @@ public:
 private:
     template <class Coverage>
     void Paint(const Coverage& coverage, const Shade& shade);
+    template <class Coverage>
+    void PaintRows(const Coverage& coverage, const Shade& shade, int firstRow, int endRow);
 
     int width_, height_;
     float scale_;
