@@ -81,6 +81,11 @@ void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
         v.sound = nullptr;
         return;
     }
+    // This runs on the device's thread for every output frame, so the place in our frames
+    // is stepped along rather than divided out, and the blend is a 16.16 fraction.
+    const std::int32_t blend = static_cast<std::int32_t>(65536 / stride);
+    const std::int32_t volume = v.volume;
+    std::size_t frame = v.at / stride, step = v.at % stride;
     for (std::size_t i = 0; i < frames; ++i) {
         if (v.at >= length) {
             if (!v.loop) {
@@ -88,17 +93,23 @@ void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
                 return;
             }
             v.at = 0;
+            frame = 0;
+            step = 0;
         }
         // Between two of our frames the output lies on the straight line from one to the
         // next (the last leads back to the first when looping).
-        std::size_t frame = v.at / stride, step = v.at % stride;
         std::size_t next = frame + 1 < own ? frame + 1 : (v.loop ? 0 : frame);
+        std::int32_t weight = static_cast<std::int32_t>(step) * blend;
         for (std::size_t c = 0; c < 2; ++c) {
             std::int32_t a = s[frame * 2 + c], b = s[next * 2 + c];
-            std::int32_t value = a + (b - a) * static_cast<std::int32_t>(step) / static_cast<std::int32_t>(stride);
-            sum[i * 2 + c] += value * v.volume;
+            std::int32_t value = a + static_cast<std::int32_t>((static_cast<std::int64_t>(b - a) * weight) >> 16);
+            sum[i * 2 + c] += value * volume;
         }
         ++v.at;
+        if (++step == stride) {
+            step = 0;
+            ++frame;
+        }
     }
 }
 

@@ -36,7 +36,8 @@ public:
     bool Looping(const void* source) const;
     int OneShotsStarted() const { return oneShots_; }
 
-private:
+    // A clip ready to play, and one playing; public so that the mixing can be checked
+    // without a sound card.
     struct Sound {
         synth::Samples samples;  // stereo frames
         int stride = 1;          // output frames to one of ours (2 for the music's half rate)
@@ -45,9 +46,13 @@ private:
         const Sound* sound = nullptr;  // null: the voice is free
         std::size_t at = 0;            // the next output frame
         bool loop = false;
-        int volume = 0;                           // out of kFullVolume
+        int volume = 0;  // out of 128
         const void* source = nullptr;
     };
+    // Adds one voice into the 32-bit sum of `frames` stereo frames.
+    static void MixVoice(Voice& voice, std::int32_t* sum, std::size_t frames);
+
+private:
     static constexpr int kVoices = 24;
 
     // The clip's sound, synthesised now if the worker does not have it in hand; null when
@@ -57,8 +62,6 @@ private:
     void Synthesise();
     // Starts a voice (false when all are busy: a dropped effect is better than a cut one).
     bool Start(const void* source, const Sound& sound, bool loop);
-    // Adds one voice into the 32-bit sum of `frames` stereo frames.
-    static void MixVoice(Voice& voice, std::int32_t* sum, std::size_t frames);
     static void Mix(void* self, std::uint8_t* stream, int bytes);
 
     std::uint32_t device_ = 0;

@@ -135,3 +135,34 @@ TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     audio.Stop(&source);
     EXPECT_FALSE(audio.Looping(&source));
 }
+
+// The music is kept at half rate: every second output frame lies halfway between two of
+// ours, a loop wraps to its start (leading back to the first frame), and a one-shot frees
+// its voice at its end.
+TEST(MixerAudio, HalfRateVoicesAreSmoothedAndLoopWithoutASeam) {
+    MixerAudio::Sound music{{0, 100, 1000, -1000, -500, 500}, 2};  // three stereo frames
+    MixerAudio::Voice voice{&music, 0, true, 128, nullptr};
+    std::vector<std::int32_t> sum(2 * 8, 0);
+    MixerAudio::MixVoice(voice, sum.data(), 8);
+    const std::vector<std::int32_t> left{0, 500, 1000, 250, -500, -250, 0, 500};
+    const std::vector<std::int32_t> right{100, -450, -1000, -250, 500, 300, 100, -450};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(sum[2 * i], left[i] * 128) << "left " << i;
+        EXPECT_EQ(sum[2 * i + 1], right[i] * 128) << "right " << i;
+    }
+    EXPECT_EQ(voice.sound, &music);
+
+    // Continued from where a call stopped, the same samples follow as in one long call.
+    MixerAudio::Voice split{&music, 0, true, 128, nullptr};
+    std::vector<std::int32_t> parts(2 * 8, 0);
+    MixerAudio::MixVoice(split, parts.data(), 3);
+    MixerAudio::MixVoice(split, parts.data() + 6, 5);
+    EXPECT_EQ(parts, sum);
+
+    MixerAudio::Sound tick{{300, 300, 600, 600}, 1};
+    MixerAudio::Voice once{&tick, 0, false, 64, nullptr};
+    std::vector<std::int32_t> shortSum(2 * 4, 0);
+    MixerAudio::MixVoice(once, shortSum.data(), 4);
+    EXPECT_EQ(shortSum, (std::vector<std::int32_t>{300 * 64, 300 * 64, 600 * 64, 600 * 64, 0, 0, 0, 0}));
+    EXPECT_EQ(once.sound, nullptr);
+}
