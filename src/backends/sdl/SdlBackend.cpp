@@ -38,6 +38,17 @@ SdlBackend::SdlSession::SdlSession() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw DesktopError(std::string("cannot start SDL's video (") + SDL_GetError() + ")");
+    // With no window system to reach, SDL falls back to drawing in memory: the game would
+    // run where nobody can see it. Drawing in memory is for those who ask for it (tests,
+    // screenshots).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string chosen = driver ? driver : "";
+    if ((chosen == "offscreen" || chosen == "dummy") && !(asked && std::string(asked).find(chosen) != std::string::npos)) {
+        SDL_Quit();
+        throw DesktopError("no display to open the window on (DISPLAY and WAYLAND_DISPLAY reach no window system); "
+                           "start it from a desktop session, or play without a window with --headless --autoplay");
+    }
 }
 
 SdlBackend::SdlSession::~SdlSession() { SDL_Quit(); }

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -238,5 +240,33 @@ TEST(SdlScreenshot, MissingFontOrUnwritableFileIsAClearError) {
         std::ostringstream err;
         EXPECT_EQ(RunScreenshot(options, err), 1);
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    }
+}
+
+// Started where no window system can be reached, the desktop game says so and stops, rather
+// than play on in memory where nobody sees it.
+TEST(SdlBackend, NoDisplayIsAClearError) {
+    struct SavedEnv {
+        std::string name;
+        std::optional<std::string> value;
+        explicit SavedEnv(std::string n) : name(std::move(n)) {
+            if (const char* v = std::getenv(name.c_str())) value = v;
+            unsetenv(name.c_str());
+        }
+        ~SavedEnv() {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+        }
+    };
+    SavedEnv display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlBackendOptions options;
+    options.openLinks = false;
+    try {
+        SdlBackend backend(options);
+        if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") GTEST_SKIP() << "this machine has a screen of its own";
+        ADD_FAILURE() << "a window was opened with no display";
+    } catch (const DesktopError& e) {
+        EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("--headless"), std::string::npos) << e.what();
     }
 }
