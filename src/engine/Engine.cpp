@@ -86,12 +86,13 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
     backKeyTaken_ = false;
     pressedThisFrame_ = false;
 
-    std::deque<std::function<void()>> posted;
     {
         std::lock_guard lock(postedMutex_);
-        posted.swap(posted_);
+        running_.swap(posted_);
     }
-    for (auto& task : posted) task();
+    // A task may post more; those wait for the next frame.
+    for (auto& task : running_) task();
+    running_.clear();
 
     scenes_.StartPending();
 

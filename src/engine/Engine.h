@@ -14,7 +14,6 @@
 //   9. destroyed objects are freed
 // Drawing is the back end's business after RunFrame returns.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,7 +95,8 @@ private:
 
     std::vector<InputEvent> events_;
     std::mutex postedMutex_;
-    std::deque<std::function<void()>> posted_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> running_;  // this frame's tasks, kept to reuse its storage
     std::set<Key> keysReleased_;
     bool backKeyTaken_ = false;
     bool pointerHeld_ = false;

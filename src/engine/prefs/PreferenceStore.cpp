@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -80,7 +81,16 @@ public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw StoreError(SqliteMessage(db, "preference store query failed"));
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement its owner keeps prepared: used once here and left reset for the next use.
+    Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -112,6 +122,7 @@ private:
     }
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_ = true;
 };
 
 void Exec(sqlite3* db, const char* sql) {
@@ -153,16 +164,30 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::filesystem::path&
 class SqliteStore final : public PreferenceStore {
 public:
     SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)), identity_(FileIdentity(file_)) {}
-    ~SqliteStore() override { sqlite3_close_v2(db_); }
+    ~SqliteStore() override {
+        ForgetKept();
+        sqlite3_close_v2(db_);
+    }
 
     bool HasKey(const std::string& key) override {
         ThrowIfFaulted();
         if (auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
         if (wiped_) return false;
         if (auto it = stored_.find(key); it != stored_.end()) return it->second.has_value();
-        Statement q(db_, "SELECT 1 FROM prefs WHERE key = ?1");
+        // Kept like a read, absent or not: the sound switches are asked after before every
+        // sound effect.
+        Statement q(db_, "SELECT key, type, value FROM prefs WHERE key = ?1");
         q.Bind(1, key);
-        return q.Step();
+        if (!q.Step()) {
+            stored_[key] = std::nullopt;
+            return false;
+        }
+        try {
+            stored_[key] = RowValue(q, key);
+        } catch (const StoreError&) {
+            // The row is there; reading its malformed value is what reports it.
+        }
+        return true;
     }
     std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override {
         auto v = Get(key);
@@ -224,22 +249,19 @@ public:
         ThrowIfFaulted();
         if (pending_.empty() && !wiped_) return;
         if (identity_ && !FileIdentity(file_)) MakeFileAgain();
-        Exec(db_, "BEGIN IMMEDIATE");
+        Statement(db_, Kept(Kind::Begin)).Step();
         try {
             if (wiped_) Exec(db_, "DELETE FROM prefs");
             for (const auto& [key, value] : pending_) {
                 if (!value) {
-                    Statement(db_, "DELETE FROM prefs WHERE key = ?1").Bind(1, key).Step();
+                    Statement(db_, Kept(Kind::Delete)).Bind(1, key).Step();
                 } else if (const auto* n = std::get_if<std::int32_t>(&*value)) {
-                    Statement(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'int', ?2)").Bind(1, key).Bind(2, std::int64_t{*n}).Step();
+                    Statement(db_, Kept(Kind::WriteInt)).Bind(1, key).Bind(2, std::int64_t{*n}).Step();
                 } else {
-                    Statement(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)")
-                        .Bind(1, key)
-                        .Bind(2, std::get<std::string>(*value))
-                        .Step();
+                    Statement(db_, Kept(Kind::WriteString)).Bind(1, key).Bind(2, std::get<std::string>(*value)).Step();
                 }
             }
-            Exec(db_, "COMMIT");
+            Statement(db_, Kept(Kind::Commit)).Step();
         } catch (...) {
             // Nothing of this flush reaches the file; the writes stay pending for the next one.
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -253,6 +275,31 @@ public:
     bool OnDisk() const override { return true; }
 
 private:
+    // The statements of a flush, prepared once: the shuffle item flushes after every use.
+    enum class Kind { Begin, Delete, WriteInt, WriteString, Commit, Count };
+    sqlite3_stmt* Kept(Kind kind) {
+        static constexpr const char* kSql[] = {
+            "BEGIN IMMEDIATE",
+            "DELETE FROM prefs WHERE key = ?1",
+            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'int', ?2)",
+            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)",
+            "COMMIT",
+        };
+        sqlite3_stmt*& slot = kept_[static_cast<std::size_t>(kind)];
+        if (slot == nullptr &&
+            sqlite3_prepare_v3(db_, kSql[static_cast<std::size_t>(kind)], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+            slot = nullptr;
+            throw StoreError(SqliteMessage(db_, "preference store query failed"));
+        }
+        return slot;
+    }
+    void ForgetKept() {
+        for (sqlite3_stmt*& slot : kept_) {
+            sqlite3_finalize(slot);
+            slot = nullptr;
+        }
+    }
+
     // The file (or its whole folder) was removed while the game ran. SQLite would go on writing
     // into a file no one can see any more and every record would be gone at exit, so what was
     // saved so far is copied into a new file at the same place and the store carries on there.
@@ -277,6 +324,7 @@ private:
             lossReported_ = true;
             return;
         }
+        ForgetKept();
         sqlite3_close_v2(db_);
         db_ = fresh;
         identity_ = FileIdentity(file_);
@@ -289,6 +337,7 @@ private:
     bool lossReported_ = false;  // the line about a file that could not be made again is written once
     Pending pending_;
     Pending stored_;      // rows of the file as read or last flushed (absent ones too)
+    std::array<sqlite3_stmt*, static_cast<std::size_t>(Kind::Count)> kept_{};
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
 

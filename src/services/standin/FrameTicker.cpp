@@ -24,13 +24,23 @@ void FrameTicker::Wake() {
 
 void FrameTicker::Queue(const std::shared_ptr<Shared>& shared) {
     if (!Engine::Exists()) return;
+    // Made apart from the call: the temporary it is copied from must be gone (its destructor
+    // looks at `queued`) before Post marks the ticket queued.
     auto ticket = std::make_shared<Ticket<Shared>>(Ticket<Shared>{shared, shared->nextTicket++});
-    shared->queued = ticket->id;
-    std::weak_ptr<Shared> weak = shared;
-    Engine::Current().Post([weak, ticket] {
-        auto s = weak.lock();
+    Post(std::move(ticket));
+}
+
+// A tick that asks for another frame goes back in the queue on the same ticket, so a ticker
+// running every frame allocates no ticket per frame.
+template <class TicketPtr>
+void FrameTicker::Post(TicketPtr ticket) {
+    auto s = ticket->shared.lock();
+    if (!s) return;
+    s->queued = ticket->id;
+    Engine::Current().Post([ticket = std::move(ticket)]() mutable {
+        auto s = ticket->shared.lock();
         if (!s || s->queued != ticket->id) return;
         s->queued = 0;
-        if (s->tick() && !s->queued) Queue(s);
+        if (s->tick() && !s->queued && Engine::Exists()) Post(std::move(ticket));
     });
 }

@@ -24,5 +24,7 @@ private:
         std::uint64_t nextTicket = 1;
     };
     static void Queue(const std::shared_ptr<Shared>& shared);
+    template <class TicketPtr>
+    static void Post(TicketPtr ticket);
     std::shared_ptr<Shared> shared_;
 };

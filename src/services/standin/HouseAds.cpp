@@ -62,10 +62,12 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         bool more = false;
         std::erase_if(banners, [](auto& weak) { return weak.expired(); });
         std::erase_if(ads, [](auto& weak) { return weak.expired(); });
-        for (auto& weak : std::vector(banners))
-            if (auto banner = weak.lock()) more |= TickBanner(*banner, now);
-        for (auto& weak : std::vector(ads))
-            if (auto ad = weak.lock()) more |= TickAd(ad, now);
+        // By index: a tick's callbacks may add banners or ads (which wait for the next frame)
+        // and so move the lists, but never take any out.
+        for (std::size_t i = 0, n = banners.size(); i < n; ++i)
+            if (auto banner = banners[i].lock()) more |= TickBanner(*banner, now);
+        for (std::size_t i = 0, n = ads.size(); i < n; ++i)
+            if (auto ad = ads[i].lock()) more |= TickAd(ad, now);
         return more;
     }
 

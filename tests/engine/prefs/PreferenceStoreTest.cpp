@@ -162,6 +162,29 @@ TEST(SqliteStore, OnlyFlushedWritesSurviveReopening) {
     EXPECT_EQ(Sql(folder.path() / "prefs.db", "SELECT key, type, value FROM prefs"), "survivor|string|s\n");
 }
 
+// Asking whether a key exists is answered from what was read before, and a row whose value
+// is of the wrong kind still exists: reading it is what reports it, every time.
+TEST(SqliteStore, PresenceIsKeptAndAMalformedRowStillExists) {
+    TempFolder folder;
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        store->SetInt("k", 1);
+        store->Flush();
+    }
+    Sql(folder.path() / "prefs.db", "UPDATE prefs SET value = 'x' WHERE key = 'k'");
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_TRUE(store->HasKey("k"));
+        EXPECT_THROW(store->Get("k"), StoreError);
+        EXPECT_FALSE(store->HasKey("absent"));
+    }
+    store->SetInt("absent", 2);
+    EXPECT_TRUE(store->HasKey("absent"));
+    store->Flush();
+    EXPECT_TRUE(store->HasKey("absent"));
+    EXPECT_EQ(store->GetInt("absent", 0), 2);
+}
+
 TEST(SqliteStore, FileHasTheAgreedTableAndJournal) {
     TempFolder folder;
     auto store = PreferenceStore::OpenFolder(folder.path());
