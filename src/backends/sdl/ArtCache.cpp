@@ -26,12 +26,21 @@ std::size_t RecentSlot(const std::string& name, int width, int height, std::size
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
 
+// Art with alpha is kept as ARGB8888, the layout the window's own 32-bit formats share, so
+// that blending it onto the screen takes SDL's fast path rather than its pixel-by-pixel
+// conversion (which made a pulsing button cost several times as much to repaint).
 SDL_Texture* Upload(SDL_Renderer* renderer, const Picture& picture) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.Width(),
-                                             picture.Height());
-    if (!texture) return nullptr;
     auto bytes = picture.Bytes();
-    SDL_UpdateTexture(texture, nullptr, bytes.data(), picture.Width() * 4);
+    std::vector<std::uint8_t> converted(bytes.size());
+    std::uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_ConvertPixels(picture.Width(), picture.Height(), SDL_PIXELFORMAT_RGBA32, bytes.data(), picture.Width() * 4, format,
+                          converted.data(), picture.Width() * 4) != 0) {
+        format = SDL_PIXELFORMAT_RGBA32;
+        converted = std::move(bytes);
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, picture.Width(), picture.Height());
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, converted.data(), picture.Width() * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
 }
