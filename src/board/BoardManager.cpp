@@ -235,6 +235,14 @@ void BoardManager::CreditColumn(int x, int nullCount) {
 }
 
 void BoardManager::ReMarkAllTiles(int startY) {
+    // Marking changes no kind, so one picture of the board's kinds serves the whole pass.
+    if (passKinds_.Width() != tileComponents_.Width() || passKinds_.Height() != tileComponents_.Height())
+        passKinds_ = Grid<const Sprite*>(tileComponents_.Width(), tileComponents_.Height(), nullptr);
+    for (int y = 0; y < tileComponents_.Height(); ++y)
+        for (int x = 0; x < tileComponents_.Width(); ++x) {
+            const Tile* t = tileComponents_(x, y);
+            passKinds_(x, y) = t && t->Render() ? t->Render()->sprite : nullptr;
+        }
     bool found = false;
     for (int y = startY; y < ySize; ++y) {
         for (int x = 0; x < xSize; ++x) {
@@ -242,7 +250,7 @@ void BoardManager::ReMarkAllTiles(int startY) {
             if (!t) continue;
             // Tiles the layout placed walk the grid directly; any other asks the ray casts.
             bool laidOut = FastTileAt(x, y) == t;
-            found = (laidOut ? t->MarkClearMatchesOn(*this) : t->MarkClearMatches()) || found;
+            found = (laidOut ? t->MarkClearMatchesOn(*this, passKinds_) : t->MarkClearMatches()) || found;
             t->Deselect();
         }
     }

@@ -67,6 +67,7 @@ public:
 
 private:
     Grid<Tile*> tileComponents_;
+    Grid<const Sprite*> passKinds_;  // the kinds as ReMarkAllTiles found them, kept to reuse
     void CreateBoard();
     // A board left behind mid-cascade must not hold up this one.
     static void ForgetLeftoverState();

@@ -163,6 +163,30 @@ bool Tile::MarkClearMatches() {
     return matchFound;
 }
 
+int Tile::AxisRun(const Grid<const Sprite*>& kinds, int axis) const {
+    const Sprite* kind = kinds(cellX_, cellY_);
+    int length = 0;
+    for (const auto& step : kAxisSteps[axis])
+        for (int x = cellX_ + step[0], y = cellY_ + step[1]; kinds.Contains(x, y) && kinds(x, y) == kind; x += step[0], y += step[1])
+            ++length;
+    return length;
+}
+
+bool Tile::MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds) {
+    if (IsEmpty()) return false;
+    matchFoundCount = 0;
+    matchFound = false;
+    for (int axis = 0; axis < 4; ++axis) {
+        int length = AxisRun(kinds, axis);
+        if (length < 2) continue;
+        AxisRun(board, axis, true);
+        matchFound = true;
+        toBeClear = true;
+        matchFoundCount += length;
+    }
+    return matchFound;
+}
+
 bool Tile::MarkClearMatchesOn(const BoardManager& board) {
     if (IsEmpty()) return false;
     matchFoundCount = 0;

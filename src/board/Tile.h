@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "board/Grid.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -28,6 +29,9 @@ public:
     bool MarkClearMatches();
     // The same for a tile the caller knows to be laid out on board (the board's own pass).
     bool MarkClearMatchesOn(const BoardManager& board);
+    // The same, reading the kinds from a picture of the board taken for the whole pass
+    // (null where no tile is), so that a pass over every tile reads one small grid.
+    bool MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds);
     // The same walk without marking: does this tile stand in a line?
     bool CheckMatches();
     // Back to the untinted colour.
@@ -66,6 +70,7 @@ private:
     // The same along one of the four axes (its index in the order lines are examined), for a
     // tile known to be laid out on board.
     int AxisRun(const BoardManager& board, int axis, bool mark) const;
+    int AxisRun(const Grid<const Sprite*>& kinds, int axis) const;
     // This tile is laid out on a live board, which then answers its neighbours.
     BoardManager* LaidOutBoard() const;
     void Select();
