@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "StoreRows.h"
+#include "app/RunState.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/time/LocalDateTime.h"
 #include "hearts_items/HeartRechargeManager.h"
@@ -48,14 +49,6 @@ private:
     int budget_;
 };
 
-void ResetRecords() {
-    SaveData::SaveDate = "(non)";
-    SaveData::HighScore = 0;
-    SaveData::MusicOnOff = "ON";
-    SaveData::SFXOnOff = "ON";
-    HeartRechargeManager::m_RechargeRemainTime = 0;
-}
-
 void LoadEverything() {
     SaveData::LoadOption();
     SaveData::LoadHighScore();
@@ -89,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WallClock::SetZone(fuzzsupport::Zone(in.ConsumeIntegral<std::uint8_t>()));
     const bool onFile = in.ConsumeBool();
     const int budget = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 40) : -1;
-    ResetRecords();
+    ResetRunState();
 
     std::unique_ptr<PreferenceStore> store;
     if (onFile) {
@@ -117,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SaveData::SaveHeartInfo(hearts);
     SaveData::SaveAppQuitTime(remain);
     const bool saveFailed = watched.Failed();
-    ResetRecords();
+    ResetRunState();
     LoadEverything();
     const std::int32_t heartsRead = SaveData::LoadHeartInfo();
     const LocalDateTime quitRead = SaveData::LoadAppQuitTime();

@@ -172,12 +172,13 @@ int Tile::AxisRun(const Grid<const Sprite*>& kinds, int axis) const {
     return length;
 }
 
-bool Tile::MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds) {
+template <class RunLength>
+bool Tile::MarkRuns(const BoardManager& board, RunLength runLength) {
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
     for (int axis = 0; axis < 4; ++axis) {
-        int length = AxisRun(kinds, axis);
+        int length = runLength(axis);
         if (length < 2) continue;
         AxisRun(board, axis, true);
         matchFound = true;
@@ -187,19 +188,12 @@ bool Tile::MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite
     return matchFound;
 }
 
+bool Tile::MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds) {
+    return MarkRuns(board, [&](int axis) { return AxisRun(kinds, axis); });
+}
+
 bool Tile::MarkClearMatchesOn(const BoardManager& board) {
-    if (IsEmpty()) return false;
-    matchFoundCount = 0;
-    matchFound = false;
-    for (int axis = 0; axis < 4; ++axis) {
-        int length = AxisRun(board, axis, false);
-        if (length < 2) continue;
-        AxisRun(board, axis, true);
-        matchFound = true;
-        toBeClear = true;
-        matchFoundCount += length;
-    }
-    return matchFound;
+    return MarkRuns(board, [&](int axis) { return AxisRun(board, axis, false); });
 }
 
 void Tile::CheckMatch(std::span<const Vec2> paths) {

@@ -71,6 +71,9 @@ private:
     // tile known to be laid out on board.
     int AxisRun(const BoardManager& board, int axis, bool mark) const;
     int AxisRun(const Grid<const Sprite*>& kinds, int axis) const;
+    // Marks the lines through this tile, each axis's length found by runLength(axis).
+    template <class RunLength>
+    bool MarkRuns(const BoardManager& board, RunLength runLength);
     // This tile is laid out on a live board, which then answers its neighbours.
     BoardManager* LaidOutBoard() const;
     void Select();

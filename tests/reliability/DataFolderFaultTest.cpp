@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "app/RunState.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -59,14 +60,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void ResetRecords() {
-    SaveData::SaveDate = "(non)";
-    SaveData::HighScore = 0;
-    SaveData::MusicOnOff = "ON";
-    SaveData::SFXOnOff = "ON";
-    HeartRechargeManager::m_RechargeRemainTime = 0;
-}
-
 // A player's records as saved in an earlier run.
 void SaveEarlierRun(const std::filesystem::path& folder) {
     ActiveStore store(PreferenceStore::OpenFolder(folder));
@@ -74,12 +67,12 @@ void SaveEarlierRun(const std::filesystem::path& folder) {
     SaveData::HighScore = 1000;
     ASSERT_TRUE(SaveData::SaveHighScore());
     SaveData::SaveHeartInfo(4);
-    ResetRecords();
+    ResetRunState();
 }
 
 // What a game does with its records from start to quit; every value played stays readable.
 void StartAndPlay() {
-    ResetRecords();
+    ResetRunState();
     EXPECT_TRUE(SaveData::LoadOption());
     SaveData::LoadHighScore();
     SaveData::LoadHeartInfo();
@@ -111,7 +104,7 @@ void StartAndPlay() {
 void ExpectPlayedRecordsIn(const std::filesystem::path& folder) {
     ActiveStore store(PreferenceStore::OpenFolder(folder));
     ASSERT_TRUE(store->OnDisk());
-    ResetRecords();
+    ResetRunState();
     EXPECT_TRUE(SaveData::LoadHighScore());
     EXPECT_EQ(SaveData::HighScore, 4321);
     EXPECT_EQ(SaveData::LoadItemInfo(kItem, 5), 7);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/HeadlessGame.h"
+#include "app/RunState.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -95,14 +96,6 @@ private:
     Reports reports_;
 };
 
-void ResetRecords() {
-    SaveData::SaveDate = "(non)";
-    SaveData::HighScore = 0;
-    SaveData::MusicOnOff = "ON";
-    SaveData::SFXOnOff = "ON";
-    HeartRechargeManager::m_RechargeRemainTime = 0;
-}
-
 // The store in the folder holds flush n exactly and SaveData starts on it without a word.
 void ExpectStartsOnFlush(const std::filesystem::path& folder, int n) {
     LogCapture log;
@@ -110,7 +103,7 @@ void ExpectStartsOnFlush(const std::filesystem::path& folder, int n) {
     ASSERT_TRUE(store->OnDisk());
     ASSERT_EQ(store->All(), flushplan::Expected(n));
 
-    ResetRecords();
+    ResetRunState();
     EXPECT_TRUE(SaveData::LoadOption());
     EXPECT_TRUE(SaveData::LoadHighScore());
     const LocalDateTime quit = SaveData::LoadAppQuitTime();

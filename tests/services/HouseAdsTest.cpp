@@ -20,6 +20,16 @@ public:
         world.reset();
         ads::Install(nullptr);
     }
+    // A game whose replay, on the fifth ad opportunity, puts up an interstitial (loaded by
+    // then); the frame after the replay has it on screen.
+    HouseAds& ReplayIntoAnInterstitial() {
+        world->Launch(kGameScene);
+        world->backend.RunFor(0.6);
+        MyAD::showInterstitialAd = 4;
+        world->Shell().ReplayAfterAD();
+        world->backend.Frame();
+        return HouseAds::Use();
+    }
     std::unique_ptr<ServicesWorld> world;
 };
 
@@ -41,12 +51,7 @@ TEST_F(HouseAdsTest, TheBannerAppearsAfterItsLoadAtTheBottomOfEveryScene) {
 }
 
 TEST_F(HouseAdsTest, AnInterstitialCoversTheGameAndIsClosedByItsControlOnceItAppears) {
-    world->Launch(kGameScene);
-    world->backend.RunFor(0.6);
-    HouseAds& house = HouseAds::Use();
-    MyAD::showInterstitialAd = 4;
-    world->Shell().ReplayAfterAD();
-    world->backend.Frame();
+    HouseAds& house = ReplayIntoAnInterstitial();
     EXPECT_EQ(house.Showing(), "interstitial");
     EXPECT_EQ(house.stats().interstitialsShown, 1);
     EXPECT_TRUE(world->Shown("HouseAdInterstitial"));
@@ -70,12 +75,7 @@ TEST_F(HouseAdsTest, AnInterstitialCoversTheGameAndIsClosedByItsControlOnceItApp
 namespace {
 // The back key while a screen stands over the game goes to that screen, as on a phone.
 TEST_F(HouseAdsTest, TheBackKeyGoesToAShownInterstitialNotToTheGame) {
-    world->Launch(kGameScene);
-    world->backend.RunFor(0.6);
-    HouseAds& house = HouseAds::Use();
-    MyAD::showInterstitialAd = 4;
-    world->Shell().ReplayAfterAD();
-    world->backend.Frame();
+    HouseAds& house = ReplayIntoAnInterstitial();
     ASSERT_EQ(house.Showing(), "interstitial");
 
     world->Key(Key::Escape);

@@ -3,6 +3,8 @@
 // "match3 leaderboard" printing the same table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/LeaderboardCommand.h"
@@ -77,6 +79,55 @@ TEST(LocalLeaderboard, TheScreenAndTheCommandShowTheSameTable) {
 
         EXPECT_EQ(Leaderboard({"--data-dir", folder.path().string()}),
                   local.script.boardTitle + " (" + GPGSIds::leaderboard_best_score + ")\n" + expected[0] + "\n" + expected[1] + "\n");
+    }
+    games::Install(nullptr);
+}
+
+// The data folder removed while the game runs: the next score makes the table anew rather
+// than be refused by a store whose file is gone; a folder that cannot be made again is said
+// once, however many scores fail after it.
+TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
+    TempFolder parent;
+    const std::filesystem::path folder = parent.path() / "data";
+    std::filesystem::create_directories(folder);
+    games::Install(std::make_shared<LocalGames>());
+    LocalGames& local = LocalGames::Use();
+    local.script.dataFolder = folder;
+    local.script.latency = 0;
+    {
+        testsupport::LogCapture log;
+        auto complaints = [&] {
+            std::vector<std::string> said;
+            for (const auto& line : log.lines)
+                if (line.level != LogLevel::Info) said.push_back(line.text);
+            return said;
+        };
+        ServicesWorld world;
+        world.Launch(kMenuScene);
+        local.Authenticate([](bool) {});
+        world.backend.RunFor(0.1);
+        auto report = [&](std::int64_t score) {
+            bool kept = false;
+            local.ReportScore(score, GPGSIds::leaderboard_best_score, [&](bool success) { kept = success; });
+            world.backend.RunFor(0.1);
+            return kept;
+        };
+        ASSERT_TRUE(report(100));
+        std::filesystem::remove_all(folder);
+        EXPECT_TRUE(report(200));
+        auto store = LeaderboardStore::OpenFolderForReading(folder);
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->Entries(GPGSIds::leaderboard_best_score).size(), 1u);
+        EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 200);
+        store.reset();
+        EXPECT_EQ(complaints(), std::vector<std::string>{});
+
+        // Where a file now stands in the folder's place, nothing can be kept.
+        std::filesystem::remove_all(folder);
+        std::ofstream(folder) << "not a folder";
+        EXPECT_FALSE(report(300));
+        EXPECT_FALSE(report(400));
+        EXPECT_EQ(complaints().size(), 1u);
     }
     games::Install(nullptr);
 }
