@@ -10,6 +10,7 @@
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/TestSupport.h"
+#include "support/StoreDamage.h"
 
 using testsupport::EnvVar;
 using testsupport::LogCapture;
@@ -348,4 +349,36 @@ TEST(DataFolder, ResolveCreatesTheFolderAndRejectsAFile) {
     EXPECT_EQ(DataFolder::Resolve(std::string((folder.path() / "x/y").string())), folder.path() / "x/y");
     WriteFile(folder.path() / "file", "");
     EXPECT_THROW(DataFolder::Resolve(std::string((folder.path() / "file").string())), std::runtime_error);
+}
+
+// Damage met by a save while the game runs is damage like that found at open: the file is kept
+// aside as it was, said once, and a new one holds every record read before and every save after.
+TEST(SqliteStore, DamageMetByASaveKeepsTheFileAsideAndANewOneKeepsEveryRecord) {
+    TempFolder folder;
+    const auto file = folder.path() / "prefs.db";
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        store->SetInt("best", 5000);
+        store->SetString("name", "kept");
+        store->Flush();
+    }
+    LogCapture log;
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    ASSERT_TRUE(log.lines.empty());
+    storedamage::OverwriteTablePageUnder(file);
+    const std::string damaged = ReadFile(file);
+
+    store->SetInt("hearts", 3);
+    EXPECT_NO_THROW(store->Flush());
+    store->SetInt("best", 6000);
+    EXPECT_NO_THROW(store->Flush());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find("found damaged while the game ran"), std::string::npos) << log.lines[0].text;
+    const auto copies = DamagedCopies(folder.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadFile(copies[0]) == damaged) << "the damaged file was changed";
+
+    store.reset();
+    auto again = PreferenceStore::OpenFolder(folder.path());
+    EXPECT_EQ(again->All(), (std::map<std::string, PreferenceStore::Value>{{"best", 6000}, {"hearts", 3}, {"name", std::string("kept")}}));
 }
