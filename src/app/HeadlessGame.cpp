@@ -335,6 +335,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
                 << " ads=" << HouseAds::Use().stats().interstitialsShown
                 << " rewards=" << HouseAds::Use().stats().rewardsEarned << (result.left ? " left" : "") << "\n";
             out.flush();
+            if (!out) {
+                err << "match3: could not write the output after game " << game << "\n";
+                return 1;
+            }
             if (result.left) {
                 inGame = false;
                 continue;
@@ -359,5 +363,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     out << options.games << " games: mean score " << mean.str() << ", best " << SaveData::HighScore << "\n";
     backend.Quit();
     backend.Frame();
+    out.flush();
+    if (!out) {
+        err << "match3: could not write the output\n";
+        return 1;
+    }
     return 0;
 }

@@ -188,7 +188,9 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (at < args.size() && (args[at] == "--help" || args[at] == "-h")) {
         out << kUsageText;
         out.flush();
-        return out ? kDone : kRefused;
+        if (out) return kDone;
+        err << "match3 prefs: could not write the output\n";
+        return kRefused;
     }
     // Options come before the command; each at most once.
     for (; at < args.size() && args[at].rfind("--", 0) == 0; ++at) {
