@@ -258,3 +258,41 @@ TEST(DataFolderFault, DamagedOrForeignStoreFileIsKeptAsideNamedOnceAndANewOneKee
         ExpectPlayedRecordsIn(folder.path());  // this run's records are in the new file
     }
 }
+
+// A stored best that cannot be read counts as 0 and the next game over writes over it: the text
+// is kept first in the store's side table, once however often it is read.
+TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver) {
+    TempFolder folder;
+    const std::string unreadable = "WDPS this is not a pack";
+    {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        store->SetString(SaveData::kHighScoreGroup, "on");
+        store->SetString(SaveData::kHighScoreDataKey, unreadable);
+        store->Flush();
+    }
+    for (int run = 0; run < 2; ++run) {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        LogCapture log;
+        ResetRunState();
+        EXPECT_FALSE(SaveData::LoadHighScore());
+        EXPECT_EQ(SaveData::HighScore, 0);
+        EXPECT_NE(AllLines(log.lines).find("kept in the store's table \"unreadable\""), std::string::npos) << AllLines(log.lines);
+    }
+    {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        SaveData::HighScore = 300;
+        EXPECT_TRUE(SaveData::SaveHighScore());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "prefs.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM unreadable", -1, &q, nullptr), SQLITE_OK);
+    std::vector<std::string> kept;
+    while (sqlite3_step(q) == SQLITE_ROW)
+        kept.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) + "=" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    EXPECT_EQ(kept, std::vector<std::string>{std::string(SaveData::kHighScoreDataKey) + "=" + unreadable});
+    ResetRunState();
+}

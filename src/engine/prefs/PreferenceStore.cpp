@@ -205,6 +205,24 @@ public:
     }
     bool OnDisk() const override { return true; }
 
+    bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        ThrowIfFaulted();
+        if (!db_) return false;
+        try {
+            db_.Exec("CREATE TABLE IF NOT EXISTS unreadable(key TEXT NOT NULL, type TEXT, value, reason TEXT NOT NULL, "
+                     "kept_at TEXT NOT NULL, UNIQUE (key, value))");
+            sqlite::Statement copy = db_.Prepare(
+                "INSERT OR IGNORE INTO unreadable(key, type, value, reason, kept_at) "
+                "SELECT key, type, value, ?2, strftime('%Y-%m-%dT%H:%M:%SZ', 'now') FROM prefs WHERE key = ?1");
+            copy.Bind(1, key).Bind(2, why).Step();
+            sqlite::Statement kept = db_.Prepare(
+                "SELECT count(*) FROM unreadable AS u JOIN prefs AS p ON u.key = p.key AND u.value IS p.value WHERE p.key = ?1");
+            return kept.Bind(1, key).Step() && kept.Int(0) > 0;
+        } catch (const sqlite::Error& e) {
+            throw StoreError("preference store " + std::string(e.what()));
+        }
+    }
+
 private:
     void ReadEverything() {
         // The store is small: every row is read once at open, so that what was read survives

@@ -52,6 +52,14 @@ public:
     // written or deleted.
     virtual std::map<std::string, std::string> Malformed() { return {}; }
     virtual void Flush() = 0;
+    // Copies the stored row of key, exactly as the file holds it, into the file's side table
+    // "unreadable" (never a key of its own), so that a value the game cannot read survives the
+    // write that will replace it. True when a copy is kept (a copy of the same value once).
+    virtual bool KeepUnreadable(const std::string& key, const std::string& why) {
+        (void)key;
+        (void)why;
+        return false;
+    }
     // True for a store backed by a file; false for an in-memory one, including the fallback
     // after a file could not be used (callers that must not lose a write check this).
     virtual bool OnDisk() const { return false; }

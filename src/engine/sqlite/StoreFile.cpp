@@ -53,6 +53,13 @@ Opened OpenStoreFile(const std::filesystem::path& file, const Layout& layout, bo
     struct stat info {};
     const bool exists = ::stat(file.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) return fail(Outcome::NotAFile, "it is not a regular file");
+    // SQLite would otherwise fail on every write without saying which file is in the way.
+    for (const char* side : {"-wal", "-shm"}) {
+        struct stat sideInfo {};
+        const std::string sideFile = file.string() + side;
+        if (::lstat(sideFile.c_str(), &sideInfo) == 0 && !S_ISREG(sideInfo.st_mode))
+            return fail(Outcome::NotAFile, sideFile + " is in the way: it is not a regular file");
+    }
     if (!exists && readOnly) return fail(Outcome::Absent, "there is no file");
     // SQLite takes an empty file for a new database; a file of ours always holds its header.
     if (exists && info.st_size < 100)
@@ -94,9 +101,10 @@ Opened OpenStoreFile(const std::filesystem::path& file, const Layout& layout, bo
         if (!readOnly) {
             db.Exec("PRAGMA journal_mode = WAL");
             db.Exec("PRAGMA synchronous = FULL");
-            // The log is cut back after each checkpoint, so a long session does not leave
-            // megabytes of it on a small disk.
+            // The log is copied into the file every 16 pages and cut back after, so that a long
+            // session does not leave megabytes of it on a small disk (by default it grows to 4 MB).
             db.Exec("PRAGMA journal_size_limit = 65536");
+            db.Exec("PRAGMA wal_autocheckpoint = 16");
             db.Exec(layout.create);
             if (id == "0") db.Exec(std::string("PRAGMA application_id = ") + kApplicationId);
         }

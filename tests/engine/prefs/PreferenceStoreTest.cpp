@@ -382,3 +382,49 @@ TEST(SqliteStore, DamageMetByASaveKeepsTheFileAsideAndANewOneKeepsEveryRecord) {
     auto again = PreferenceStore::OpenFolder(folder.path());
     EXPECT_EQ(again->All(), (std::map<std::string, PreferenceStore::Value>{{"best", 6000}, {"hearts", 3}, {"name", std::string("kept")}}));
 }
+
+// Our files are regular files. A link to a device, or a folder where SQLite's side files go,
+// is named once; the store then runs in memory and nothing is made next to the device.
+TEST(SqliteStore, AFileThatIsNotARegularFileIsNamedOnceAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a device", [](const auto& file) { std::filesystem::create_symlink("/dev/null", file); }, "it is not a regular file"},
+        {"a folder for the shared memory", [](const auto& file) { std::filesystem::create_directory(file.string() + "-shm"); },
+         "prefs.db-shm is in the way"},
+        {"a folder for the log", [](const auto& file) { std::filesystem::create_directory(file.string() + "-wal"); }, "prefs.db-wal is in the way"},
+    };
+    const bool devJournalBefore = std::filesystem::exists("/dev/null-journal") || std::filesystem::exists("/dev/null-wal");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.plant(folder.path() / "prefs.db");
+        LogCapture log;
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        EXPECT_FALSE(store->OnDisk());
+        store->SetInt("k", 1);
+        store->Flush();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].text.find(c.said), std::string::npos) << log.lines[0].text;
+        EXPECT_TRUE(DamagedCopies(folder.path()).empty());
+    }
+    if (!devJournalBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/null-journal"));
+        EXPECT_FALSE(std::filesystem::exists("/dev/null-wal"));
+    }
+}
+
+// A session of many saves: the log is copied into the file and cut back as it goes, instead of
+// growing to megabytes beside a store of a few kilobytes.
+TEST(SqliteStore, TheLogStaysSmallOverALongSession) {
+    TempFolder folder;
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    for (int game = 0; game < 300; ++game) {
+        for (const char* key : {"HiScoreData", "HeartAmount", "AppQuitTime", "Mix"}) store->SetString(key, std::string(200, 'a' + game % 26));
+        store->Flush();
+    }
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "prefs.db-wal"), 128u * 1024);
+}
