@@ -17,6 +17,7 @@
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
+#include "support/StoreDamage.h"
 
 using testsupport::ActiveStore;
 using testsupport::LogCapture;
@@ -208,9 +209,9 @@ TEST(DataFolderFault, DamagedOrForeignStoreFileIsKeptAsideNamedOnceAndANewOneKee
         const char* said;
     };
     const std::vector<Case> cases = {
-        {"garbage", [](const auto& file) { std::ofstream(file, std::ios::binary) << std::string(5000, '\x7f'); }, "is damaged"},
+        {"garbage", storedamage::WriteGarbage, "is damaged"},
         {"cut short", [](const auto& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 + 100); }, "is damaged"},
-        {"cut short by one byte", [](const auto& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1); }, "is damaged"},
+        {"cut short by one byte", storedamage::CutOneByte, "is damaged"},
         {"pages overwritten",
          [](const auto& file) {
              std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -219,17 +220,9 @@ TEST(DataFolderFault, DamagedOrForeignStoreFileIsKeptAsideNamedOnceAndANewOneKee
          },
          "is damaged"},
         {"one byte of a key changed", FlipByteOfKey, "is damaged"},
-        {"empty", [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); }, "is not a preference store"},
+        {"empty", storedamage::MakeEmpty, "is not a preference store"},
         {"one byte", [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << 'x'; }, "is not a preference store"},
-        {"another program's database",
-         [](const auto& file) {
-             std::filesystem::remove(file);
-             sqlite3* db = nullptr;
-             sqlite3_open(file.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
-         "is not a preference store"},
+        {"another program's database", storedamage::MakeForeignDatabase, "is not a preference store"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

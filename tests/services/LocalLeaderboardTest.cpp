@@ -182,8 +182,8 @@ TEST(LocalLeaderboard, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneKeepsTheSco
         const char* said;
     };
     const std::vector<Case> cases = {
-        {"garbage", [](const auto& file) { std::ofstream(file, std::ios::binary) << std::string(5000, '\x7f'); }, "is damaged"},
-        {"cut short by one byte", [](const auto& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1); }, "is damaged"},
+        {"garbage", storedamage::WriteGarbage, "is damaged"},
+        {"cut short by one byte", storedamage::CutOneByte, "is damaged"},
         {"the table's page overwritten",
          [](const auto& file) {
              std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -191,16 +191,8 @@ TEST(LocalLeaderboard, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneKeepsTheSco
              io << std::string(4096, '\x5a');
          },
          "is damaged"},
-        {"empty", [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); }, "is not a leaderboard"},
-        {"another program's database",
-         [](const auto& file) {
-             std::filesystem::remove(file);
-             sqlite3* db = nullptr;
-             sqlite3_open(file.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE notes(body TEXT)", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
-         "is not a leaderboard"},
+        {"empty", storedamage::MakeEmpty, "is not a leaderboard"},
+        {"another program's database", storedamage::MakeForeignDatabase, "is not a leaderboard"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,4 +22,20 @@ inline void OverwriteTablePageUnder(const std::filesystem::path& file) {
     io << std::string(4096, '\x5a');
 }
 
+inline void WriteGarbage(const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << std::string(5000, '\x7f'); }
+
+// SQLite reads a file cut short as if the lost bytes were zeros.
+inline void CutOneByte(const std::filesystem::path& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1); }
+
+inline void MakeEmpty(const std::filesystem::path& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); }
+
+// A valid SQLite file of some other program in the file's place.
+inline void MakeForeignDatabase(const std::filesystem::path& file) {
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 }  // namespace storedamage

@@ -124,6 +124,18 @@ void LeaderboardStore::WriteUnsaved() {
     unsaved_.clear();
 }
 
+// A new file at the store's place: every row goes into it.
+void LeaderboardStore::Adopt(sqlite::Connection fresh) {
+    db_ = std::move(fresh);
+    identity_ = sqlite::IdentityOf(*file_);
+    for (const auto& [key, row] : rows_) unsaved_.insert(key);
+    try {
+        WriteUnsaved();
+    } catch (const sqlite::Error& e) {
+        throw LeaderboardError(std::string("leaderboard ") + e.what());
+    }
+}
+
 // Damage met by a write: the file is kept aside unchanged and a new one holds every row.
 void LeaderboardStore::StartAfresh(const std::string& problem) {
     db_.Close();
@@ -132,14 +144,7 @@ void LeaderboardStore::StartAfresh(const std::string& problem) {
     if (fresh.outcome != sqlite::Opened::Outcome::Ready)
         throw LeaderboardError(file_->string() + " was found damaged (" + problem + ")" +
                                (aside.empty() ? " and could not be moved aside" : "; kept it as " + aside.string() + " but could not start a new one"));
-    db_ = std::move(fresh.connection);
-    identity_ = sqlite::IdentityOf(*file_);
-    for (const auto& [key, row] : rows_) unsaved_.insert(key);
-    try {
-        WriteUnsaved();
-    } catch (const sqlite::Error& e) {
-        throw LeaderboardError(std::string("leaderboard ") + e.what());
-    }
+    Adopt(std::move(fresh.connection));
     Log::Error("Local leaderboard: " + file_->string() + " was found damaged while the game ran (" + problem + "); kept it as " +
                aside.string() + " and started a new one with every score read so far");
 }
@@ -149,14 +154,7 @@ void LeaderboardStore::MakeFileAgain() {
     std::filesystem::create_directories(file_->parent_path(), ec);
     sqlite::Opened fresh = sqlite::OpenStoreFile(*file_, kLayout, false);
     if (fresh.outcome != sqlite::Opened::Outcome::Ready) throw Refusal(*file_, fresh);
-    db_ = std::move(fresh.connection);
-    identity_ = sqlite::IdentityOf(*file_);
-    for (const auto& [key, row] : rows_) unsaved_.insert(key);
-    try {
-        WriteUnsaved();
-    } catch (const sqlite::Error& e) {
-        throw LeaderboardError(std::string("leaderboard ") + e.what());
-    }
+    Adopt(std::move(fresh.connection));
     Log::Info("Local leaderboard: " + file_->string() + " was removed while the game ran; made it again with every score so far");
 }
 

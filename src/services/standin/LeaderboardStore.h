@@ -55,6 +55,7 @@ private:
     LeaderboardStore(sqlite::Connection db, std::optional<std::filesystem::path> file);
     void ReadEverything();
     void WriteUnsaved();
+    void Adopt(sqlite::Connection fresh);
     void StartAfresh(const std::string& problem);
     void MakeFileAgain();
 
