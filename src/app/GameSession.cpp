@@ -1,5 +1,7 @@
 #include "app/GameSession.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "app/RunState.h"
@@ -26,7 +28,12 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
                 // Two games on one folder would each overwrite the other's records.
                 err << "match3: " << problem << "; close it first, or give this one another --data-dir\n";
                 return;
-            case FolderLock::Result::Failed: Log::Warning("Data folder: " + problem + "; a second game on this folder would not be stopped"); break;
+            case FolderLock::Result::Failed:
+                // A folder that cannot be written keeps nothing of this run to be overwritten;
+                // the store says so itself.
+                if (access(folder->c_str(), W_OK) == 0)
+                    Log::Warning("Data folder: " + problem + "; a second game on this folder would not be stopped");
+                break;
         }
         store = PreferenceStore::OpenFolder(*folder);
     } catch (const std::exception& e) {
