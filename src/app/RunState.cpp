@@ -23,7 +23,6 @@ void ResetRunState() {
     BoardManager::combo = 0;
     BoardManager::onColumnCredited = nullptr;
     EffectTile::target = nullptr;
-    EffectTile::ForgetShowings();
     Tile::swapTile = nullptr;
     Tile::bNewMouseDown = false;
     HeartRechargeManager::m_RechargeRemainTime = 0;

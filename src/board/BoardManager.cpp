@@ -30,12 +30,8 @@ void BoardManager::OnStart() {
 }
 
 void BoardManager::ForgetLeftoverState() {
-    // A cascade, a swap-back or a highlight cut off by leaving the Game scene ends with its
-    // scene but leaves these class-wide values behind: the new board would refuse every
-    // press, the game would never see the board settle, and the timer marker would never hide.
-    IsShifting = false;
-    IsMatching = false;
-    EffectTile::ForgetShowings();
+    // A press cut off by leaving the Game scene leaves these class-wide values behind. (The
+    // busy flags need nothing here: the routines that set them clear them however they end.)
     Tile::bNewMouseDown = false;
     Tile::swapTile = nullptr;
 }
@@ -174,6 +170,8 @@ const Sprite* BoardManager::KindAt(int x, int y) const {
 Routine BoardManager::ClearTilesAndShift() {
     ++combo;
     IsMatching = true;
+    // Cut off (the scene ends), the cascade is over; finished, the next pass decides.
+    Finally notMatching([] { IsMatching = false; });
     co_await Seconds(GameConfig::CLEAR_GAP);
 
     for (int x = 0; x < xSize; ++x) {
@@ -196,11 +194,13 @@ Routine BoardManager::ClearTilesAndShift() {
     }
     co_await Until([] { return !IsShifting; });
 
+    notMatching.Dismiss();
     ReMarkAllTiles(0);
 }
 
 Routine BoardManager::ShiftTilesDown(int x, int yStart) {
     IsShifting = true;
+    Finally notShifting([] { IsShifting = false; });
     int nullCount = 0;
     for (int y = yStart; y < ySize; ++y) nullCount += KindAt(x, y) == nullptr;
 
@@ -216,7 +216,6 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
 
     CreditColumn(x, nullCount);
     co_await Seconds(GameConfig::WAIT_GAP);
-    IsShifting = false;
 }
 
 void BoardManager::CreditColumn(int x, int nullCount) {

@@ -54,8 +54,10 @@ void EffectTile::GoHomeHidden() {
 Routine EffectTile::StarParticle() {
     ++twinkleCount;
     if (SceneObject* shown = target.Get()) shown->SetActive(true);
+    // A showing cut off with its scene still counts down, or the marker would never hide.
+    Finally countDown([] {
+        if (--twinkleCount == 0)
+            if (SceneObject* shown = target.Get()) shown->SetActive(false);
+    });
     co_await Seconds(kShowSeconds);
-    --twinkleCount;
-    if (twinkleCount == 0)
-        if (SceneObject* shown = target.Get()) shown->SetActive(false);
 }

@@ -23,8 +23,6 @@ public:
     void EndEffect();
     void OnFrame() override;
 
-    // Showings of the target cut off with their scene never end; a new board forgets them.
-    static void ForgetShowings() { twinkleCount = 0; }
 
 private:
     // Shows the target until 0.5 s after the last arrival, however many overlap.

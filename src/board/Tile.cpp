@@ -284,7 +284,7 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
+    Finally notShifting([] { BoardManager::IsShifting = false; });
     co_await Seconds(0.2);
-    BoardManager::IsShifting = false;
     SwapSprite(render2.Get());
 }
