@@ -85,6 +85,13 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
     keysReleased_.clear();
     backKeyTaken_ = false;
     pressedThisFrame_ = false;
+    // Handlers and routines walk the scene all frame: a scene asked for meanwhile replaces it
+    // at the fixed point below.
+    struct SceneLock {
+        SceneManager& scenes;
+        explicit SceneLock(SceneManager& s) : scenes(s) { scenes.LockForFrame(true); }
+        ~SceneLock() { scenes.LockForFrame(false); }
+    } lock(scenes_);
 
     {
         std::lock_guard lock(postedMutex_);
