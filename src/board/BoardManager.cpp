@@ -7,6 +7,7 @@
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -14,6 +15,12 @@
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::IsShifting, BoardManager::IsMatching, BoardManager::tilesize,
+                                                BoardManager::combo, BoardManager::onColumnCredited);
+}  // namespace
 
 namespace {
 // Removes the first candidate equal to kind; an absent kind removes nothing.

@@ -1,7 +1,13 @@
 #include "board/EffectTile.h"
 
+#include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(EffectTile::target, EffectTile::twinkleCount);
+}  // namespace
 
 namespace {
 constexpr float kFlightSeconds = 0.5f;

@@ -10,6 +10,8 @@
 class EffectTile : public Clonable<EffectTile> {
 public:
     static inline Ref<SceneObject> target;
+    // Showings of the target under way, however many overlap.
+    static inline int twinkleCount = 0;
 
     Vec3 originPos{};
     Vec3 originScale{1, 1, 1};
@@ -32,5 +34,4 @@ private:
     Vec3 targetLastPos{};
     TweenHandle tween;
     bool isMoving = false;
-    static inline int twinkleCount = 0;
 };

@@ -5,11 +5,17 @@
 #include <utility>
 
 #include "board/BoardManager.h"
+#include "engine/ClassWide.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(Tile::selectedColor, Tile::swapTile, Tile::mouseDownPos, Tile::bNewMouseDown);
+}  // namespace
 
 namespace {
 // The four axes a line can lie along, each as its two opposite directions, in the order they

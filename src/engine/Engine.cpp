@@ -19,6 +19,7 @@ Engine* g_current = nullptr;
 Engine::Engine() {
     if (g_current) throw std::logic_error("only one engine may exist at a time");
     g_current = this;
+    ObjectTable::SetCurrent(&state_.objects);
 }
 
 Engine::~Engine() {
@@ -26,6 +27,7 @@ Engine::~Engine() {
     scenes_.Unload();
     scheduler_.StopEverything();
     tweens_.Clear();
+    ObjectTable::SetCurrent(nullptr);
     g_current = nullptr;
 }
 

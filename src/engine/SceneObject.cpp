@@ -7,10 +7,12 @@
 #include "engine/Scene.h"
 
 SceneObject::SceneObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
-    handle_ = ObjectTable::Register(this);
+    handle_ = Engine::Current().State().objects.Register(this);
 }
 
-SceneObject::~SceneObject() { ObjectTable::Release(handle_); }
+SceneObject::~SceneObject() {
+    if (ObjectTable* table = ObjectTable::Current()) table->Release(handle_);
+}
 
 bool SceneObject::IsActive() const {
     for (const SceneObject* o = this; o; o = o->parent_)
