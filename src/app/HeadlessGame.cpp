@@ -2,6 +2,7 @@
 
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
@@ -21,8 +22,13 @@
 #include "shell/GameManager.h"
 
 namespace {
-// A game that has not ended after this much virtual time is stuck.
-constexpr double kGameTimeLimit = 600;
+// A game in which nothing has scored for this much virtual time is stuck: without bonus time
+// the clock runs out within a minute, and the longest pause (focus lost) is 20 s. A player who
+// keeps earning bonus time plays on, so a good game may last well past ten minutes.
+constexpr double kIdleLimit = 180;
+// A game still scoring after this much virtual time has run away (bonus time credited faster
+// than the clock runs): that is a fault too.
+constexpr double kGameTimeLimit = 6 * 3600;
 // Every few games the player goes back to the menu instead of replaying.
 constexpr int kGamesPerMenuVisit = 3;
 
@@ -101,6 +107,7 @@ public:
         bool ended = false;    // the game-over panel came up
         bool left = false;     // the player left the game with the back key first
         int score = 0, moves = 0, clears = 0, maxCombo = 0, items = 0;
+        std::string stuck;     // why a game that neither ended nor was left is taken as stuck
     };
 
     Result PlayOneGame() {
@@ -119,9 +126,22 @@ public:
         double backAt = chaos_ && Chance(0.2) ? Now() + moment(random_) : -1;
         bool focusLost = false, focusDone = false, shuffled = false;
 
-        double started = Now();
+        const double started = Now();
+        double lastScored = started;
+        int lastScore = GUIManager::Instance()->Score();
         while (!(GameManager::gameOver && GameManager::Instance()->iPlayState == GameManager::WAIT_STATE)) {
-            if (Now() - started > kGameTimeLimit) return result;
+            if (GUIManager::Instance()->Score() != lastScore) {
+                lastScore = GUIManager::Instance()->Score();
+                lastScored = Now();
+            }
+            if (Now() - lastScored > kIdleLimit) {
+                result.stuck = "nothing scored for " + std::to_string(static_cast<int>(kIdleLimit)) + " s of virtual time";
+                return result;
+            }
+            if (Now() - started > kGameTimeLimit) {
+                result.stuck = "still running after " + std::to_string(static_cast<int>(kGameTimeLimit / 3600)) + " hours of virtual time";
+                return result;
+            }
             if (!focusDone && !focusLost && Now() >= focusAt) {
                 backend_.Focus(false);
                 focusLost = true;
@@ -302,8 +322,7 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
             }
             Player::Result result = player.PlayOneGame();
             if (!result.ended && !result.left) {
-                err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
-                    << seed << ")\n";
+                err << "match3: game " << game << " did not reach game over: " << result.stuck << " (seed " << seed << ")\n";
                 return 1;
             }
             totalScore += result.score;

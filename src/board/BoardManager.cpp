@@ -208,20 +208,25 @@ Routine BoardManager::ClearTilesAndShift() {
 Routine BoardManager::ShiftTilesDown(int x, int yStart) {
     IsShifting = true;
     Finally notShifting([] { IsShifting = false; });
-    int nullCount = 0;
-    for (int y = yStart; y < ySize; ++y) nullCount += KindAt(x, y) == nullptr;
+    const int nullCount = EmptyCells(x, yStart);
 
     // Each step fills the lowest gap: everything above it drops one cell and a new kind
     // enters at the top, so after nullCount steps the column is full.
+    // A second cascade, started by a swap during a pause of this one, may be dropping the same
+    // column at the same time and have counted the same gaps: the column is credited with the
+    // gaps its own steps closed, so each emptied cell scores and earns bonus time once.
+    int filled = 0;
     for (int step = 0; step < nullCount; ++step) {
         int y = LowestEmptyRow(x, yStart);
         if (y < 0) continue;
         co_await Seconds(GameConfig::SHIFT_GAP);
+        const int gapsBefore = EmptyCells(x, yStart);
         for (int k = y; k < ySize - 1; ++k) SetKindAt(x, k, KindAt(x, k + 1));
         SetKindAt(x, ySize - 1, GetNewSprite(x, ySize - 1));
+        filled += std::max(0, gapsBefore - EmptyCells(x, yStart));
     }
 
-    CreditColumn(x, nullCount);
+    CreditColumn(x, filled);
     co_await Seconds(GameConfig::WAIT_GAP);
 }
 
@@ -264,6 +269,12 @@ void BoardManager::ReMarkAllTiles(int startY) {
         StartRoutine(ClearTilesAndShift());  // the cascade goes on: IsMatching stays set
     else
         IsMatching = false;
+}
+
+int BoardManager::EmptyCells(int x, int yStart) const {
+    int count = 0;
+    for (int y = std::max(yStart, 0); y < ySize; ++y) count += KindAt(x, y) == nullptr;
+    return count;
 }
 
 int BoardManager::LowestEmptyRow(int x, int yStart) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -153,9 +154,11 @@ TEST_F(PrefsCommandTest, DamagedStoreIsReportedAndNothingIsWritten) {
     std::ofstream(folder_.path() / "prefs.db", std::ios::binary) << std::string(4096, '#');
     const Result r = Run({"set", "k", "int", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("[error] Preference store: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
-    EXPECT_EQ(List(), "");  // a fresh file now; the damaged one is kept aside
+    EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(Run({"list"}).status, 1);
+    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {}, [](const auto&) { return true; }), 1)
+        << "the command leaves the file for the game to keep aside";
 }
 
 TEST_F(PrefsCommandTest, WithoutDataDirTheDefaultFolderIsUsed) {

@@ -219,7 +219,7 @@ TEST(SqliteStore, FlushFailingHalfwayCommitsNothingAndCanBeRetried) {
     EXPECT_EQ(Sql(file, "SELECT key FROM prefs ORDER BY key"), "a\npoison\nz\n");
 }
 
-TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
+TEST(SqliteStore, DamagedFileIsKeptAsideAndANewOneTakesItsPlace) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> damage;
@@ -241,7 +241,7 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].level, LogLevel::Error);
         EXPECT_NE(log.lines[0].text.find("is damaged"), std::string::npos) << log.lines[0].text;
-        EXPECT_FALSE(store->OnDisk());
+        EXPECT_TRUE(store->OnDisk());
         store->SetInt("works", 1);
         store->Flush();
         EXPECT_EQ(store->GetInt("works"), 1);
@@ -250,8 +250,8 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_TRUE(ReadFile(copies[0]) == before) << "the damaged file was changed";
         EXPECT_NE(log.lines[0].text.find(copies[0].string()), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(file));
-        EXPECT_TRUE(PreferenceStore::OpenFolder(folder.path())->OnDisk());  // the next run starts afresh
+        store.reset();
+        EXPECT_EQ(PreferenceStore::OpenFolder(folder.path())->GetInt("works"), 1) << "the new file keeps this run's saves";
     }
 }
 
