@@ -52,12 +52,10 @@ public:
         return object && object->IsActive();
     }
     bool Settled() {
-        // The fader covers the scene while it fades in; look it up once per scene.
-        Scene* scene = backend_.engine().Scenes().Active();
-        if (scene != faderScene_) {
-            faderScene_ = scene;
-            fader_ = Find("Fader");
-        }
+        // The fader covers the scene while it fades in. The one found reads absent once its
+        // scene is gone; then look again (a scene's address says nothing: a new scene may be
+        // made where the old one was freed).
+        if (!fader_) fader_ = Find("Fader");
         return !fader_ || !fader_->IsActive();
     }
     double Now() const { return backend_.engine().GameTime(); }
@@ -282,7 +280,6 @@ private:
     }
 
     HeadlessBackend& backend_;
-    Scene* faderScene_ = nullptr;
     Ref<SceneObject> fader_;
     AutoplayBot bot_;
     std::mt19937_64 random_;
@@ -298,10 +295,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     GameSession session(options, err);
     if (!session.Ready()) return 1;
     std::uint64_t seed = options.seed.value_or(1);
-    Random::Seed(seed);
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
 
     HeadlessBackend backend(options.fps);
+    Random::Seed(seed);
     // Saved times (the quit time, heart countdowns) follow the virtual clock from the real
     // time at launch, so that a run of many games sees hearts recharge as a player would.
     std::int64_t launchMicros = WallClock::UnixMicrosNow();

@@ -7,6 +7,7 @@
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -14,6 +15,12 @@
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::IsShifting, BoardManager::IsMatching, BoardManager::tilesize,
+                                                BoardManager::combo, BoardManager::onColumnCredited);
+}  // namespace
 
 namespace {
 // Removes the first candidate equal to kind; an absent kind removes nothing.
@@ -30,12 +37,8 @@ void BoardManager::OnStart() {
 }
 
 void BoardManager::ForgetLeftoverState() {
-    // A cascade, a swap-back or a highlight cut off by leaving the Game scene ends with its
-    // scene but leaves these class-wide values behind: the new board would refuse every
-    // press, the game would never see the board settle, and the timer marker would never hide.
-    IsShifting = false;
-    IsMatching = false;
-    EffectTile::ForgetShowings();
+    // A press cut off by leaving the Game scene leaves these class-wide values behind. (The
+    // busy flags need nothing here: the routines that set them clear them however they end.)
     Tile::bNewMouseDown = false;
     Tile::swapTile = nullptr;
 }
@@ -174,6 +177,8 @@ const Sprite* BoardManager::KindAt(int x, int y) const {
 Routine BoardManager::ClearTilesAndShift() {
     ++combo;
     IsMatching = true;
+    // Cut off (the scene ends), the cascade is over; finished, the next pass decides.
+    Finally notMatching([] { IsMatching = false; });
     co_await Seconds(GameConfig::CLEAR_GAP);
 
     for (int x = 0; x < xSize; ++x) {
@@ -196,11 +201,13 @@ Routine BoardManager::ClearTilesAndShift() {
     }
     co_await Until([] { return !IsShifting; });
 
+    notMatching.Dismiss();
     ReMarkAllTiles(0);
 }
 
 Routine BoardManager::ShiftTilesDown(int x, int yStart) {
     IsShifting = true;
+    Finally notShifting([] { IsShifting = false; });
     const int nullCount = EmptyCells(x, yStart);
 
     // Each step fills the lowest gap: everything above it drops one cell and a new kind
@@ -221,7 +228,6 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
 
     CreditColumn(x, filled);
     co_await Seconds(GameConfig::WAIT_GAP);
-    IsShifting = false;
 }
 
 void BoardManager::CreditColumn(int x, int nullCount) {

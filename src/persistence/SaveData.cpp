@@ -3,11 +3,18 @@
 #include <exception>
 #include <variant>
 
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/Culture.h"
 #include "persistence/zWrenDataPackString.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(SaveData::SaveDate, SaveData::HighScore, SaveData::MusicOnOff,
+                                                SaveData::SFXOnOff);
+}  // namespace
 
 namespace {
 PreferenceStore& Store() { return Preferences::Active(); }
