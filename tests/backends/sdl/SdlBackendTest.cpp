@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "app/MoveFinder.h"
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 #include "backends/sdl/SdlWorld.h"
 #include "board/BoardManager.h"
 #include "board/Tile.h"

@@ -1,4 +1,4 @@
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 
 #include <SDL.h>
 
