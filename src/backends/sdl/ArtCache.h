@@ -30,6 +30,9 @@ public:
     SDL_Texture* Sprite(const std::string& name, int width, int height, bool captioned = false);
     SDL_Texture* Backdrop(int width, int height);
     void EndFrame();
+    // How many pictures are kept now, and their pixels' bytes.
+    std::size_t Count() const { return entries_.size(); }
+    std::size_t Bytes() const;
 
 private:
     struct Entry {

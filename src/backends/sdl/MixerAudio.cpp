@@ -16,8 +16,9 @@ namespace {
 constexpr int kFullVolume = 128;
 constexpr int kMusicVolume = kFullVolume * 45 / 100;
 constexpr int kEffectVolume = kFullVolume * 85 / 100;
-// About 23 ms a buffer: effects follow taps closely, and the device wakes us rarely.
-constexpr Uint16 kBufferFrames = 1024;
+// About 46 ms a buffer: the device thread wakes 21 times a second (43 at half the size, as
+// many again as a quiet screen costs), and an effect starts within one buffer of its tap.
+constexpr Uint16 kBufferFrames = 2048;
 }  // namespace
 
 MixerAudio::MixerAudio() {
