@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "board/BoardMotion.h"
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
@@ -95,6 +96,7 @@ void BoardManager::ResetBoard() {
         }
     }
     ReportStarvedDeal(starved, "deal");
+    if (BoardMotion* motion = Motion()) motion->Settle();
     EffectTile::target = GUIManager::Instance()->imageTimerBarCenter;
     bHasChecked = true;
 }
@@ -112,6 +114,7 @@ void BoardManager::ResetBoardSprite() {
         }
     }
     ReportStarvedDeal(starved, "reshuffle");
+    if (BoardMotion* motion = Motion()) motion->Settle();
     bHasChecked = true;
 }
 
@@ -155,6 +158,8 @@ const Sprite* BoardManager::GetNewSprite(int x, int y) {
     return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
 }
 
+BoardMotion* BoardManager::Motion() const { return Object().Find<BoardMotion>(); }
+
 Tile* BoardManager::TileAt(int x, int y) const {
     if (!tiles.Contains(x, y)) return nullptr;
     SceneObject* object = tiles(x, y).Get();
@@ -181,8 +186,10 @@ Routine BoardManager::ClearTilesAndShift() {
             Tile* t = TileAt(x, y);
             if (!t || !t->ToBeClear()) continue;
             t->SetToBeClear(false);
+            const Sprite* cleared = KindAt(x, y);
             SetKindAt(x, y, nullptr);
             if (auto* effect = t->Object().FindInChildren<EffectTile>()) effect->StartEffect();
+            if (BoardMotion* motion = Motion()) motion->Cleared(x, y, cleared);
         }
     }
     // One sound for the whole pass, however many tiles and lines.
@@ -212,6 +219,7 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
         co_await Seconds(GameConfig::SHIFT_GAP);
         for (int k = y; k < ySize - 1; ++k) SetKindAt(x, k, KindAt(x, k + 1));
         SetKindAt(x, ySize - 1, GetNewSprite(x, ySize - 1));
+        if (BoardMotion* motion = Motion()) motion->Dropped(x, y);
     }
 
     CreditColumn(x, nullCount);

@@ -12,6 +12,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 
+class BoardMotion;
 class Tile;
 
 class BoardManager : public qvfSingleton<BoardManager> {
@@ -64,6 +65,9 @@ public:
     const Sprite* KindAt(int x, int y) const;
 
     const Sprite* GetNewSprite(int x, int y);
+
+    // How the board's moves are drawn; absent on a board built without it.
+    BoardMotion* Motion() const;
 
 private:
     Grid<Tile*> tileComponents_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/BoardManager.h"
+#include "board/BoardMotion.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "play/GUIManager.h"
@@ -262,8 +263,10 @@ void Tile::OnPointerDrag(const PointerEvent& event) {
         MarkClearMatches();
         BoardManager* board = BoardManager::Instance();
         board->StartRoutine(board->ClearTilesAndShift());
+        if (BoardMotion* motion = board->Motion()) motion->Swapped(*this, *other, true);
     } else {
         StartRoutine(SwapPrevSprite(other->Render()));
+        if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->Swapped(*this, *other, false);
     }
     Deselect();
     bNewMouseDown = false;
@@ -284,7 +287,10 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
-    co_await Seconds(0.2);
+    co_await Seconds(SWAP_BACK_SECONDS);
     BoardManager::IsShifting = false;
     SwapSprite(render2.Get());
+    if (SpriteRenderer* back = render2.Get())
+        if (Tile* other = back->Object().Find<Tile>())
+            if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->SwappedBack(*this, *other);
 }
