@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "backends/sdl/Art.h"
+#include "backends/shared/Art.h"
 #include "engine/Log.h"
 
 namespace {
@@ -96,7 +96,7 @@ void ArtCache::Remember(const std::string& name, int width, int height, bool cap
     if (it != entries_.end()) recent_[RecentSlot(name, width, height, std::size(recent_))] = {&it->first, &it->second};
 }
 
-SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height, bool captioned) {
+void* ArtCache::Sprite(const std::string& name, int width, int height, bool captioned) {
     width = std::clamp(width, 1, kMaxSide);
     height = std::clamp(height, 1, kMaxSide);
     if (SDL_Texture* texture = FromRecent(name, width, height, captioned)) return texture;
@@ -110,11 +110,11 @@ SDL_Texture* ArtCache::Sprite(const std::string& name, int width, int height, bo
     return texture;
 }
 
-SDL_Texture* ArtCache::Backdrop(int width, int height) {
+BackdropPicture ArtCache::Backdrop(int width, int height) {
     int w = std::clamp(width / kBackdropDivisor, 1, kMaxSide), h = std::clamp(height / kBackdropDivisor, 1, kMaxSide);
     SDL_Texture* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop, true);
     if (texture) SDL_SetTextureScaleMode(texture, blockyBackdrop_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    return texture;
+    return {texture, w, h};
 }
 
 void ArtCache::EndFrame() {

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "backends/shared/DrawSources.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
-class ArtCache {
+class ArtCache : public PictureSource {
 public:
     // The backdrop, which is opaque, is kept in the output's own pixel format; with
     // blockyBackdrop its quarter-size pixels are shown as blocks (nearest), so that a part
@@ -21,14 +23,14 @@ public:
         : renderer_(renderer), outputFormat_(outputFormat), blockyBackdrop_(blockyBackdrop) {}
     // The backdrop's pixels are this many output pixels wide and high.
     static int BackdropBlock();
-    ~ArtCache();
+    ~ArtCache() override;
     ArtCache(const ArtCache&) = delete;
     ArtCache& operator=(const ArtCache&) = delete;
 
     // The sprite's picture at this size (null only when the renderer refuses a texture);
     // captioned for an image that carries its own text label.
-    SDL_Texture* Sprite(const std::string& name, int width, int height, bool captioned = false);
-    SDL_Texture* Backdrop(int width, int height);
+    void* Sprite(const std::string& name, int width, int height, bool captioned = false) override;
+    BackdropPicture Backdrop(int width, int height) override;
     void EndFrame();
 
 private:

@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/Audio.h"
 #include "engine/Log.h"
 
@@ -39,19 +35,13 @@ MixerAudio::MixerAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    toMake_ = synth::EffectNames();
-    toMake_.push_back("music");
-    worker_ = std::thread([this] { Synthesise(); });
+    sounds_ = std::make_unique<SoundBank>();
     SDL_PauseAudioDevice(device_, 0);
 }
 
 MixerAudio::~MixerAudio() {
     if (!device_) return;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopping_ = true;
-    }
-    worker_.join();
+    sounds_.reset();
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -113,53 +103,6 @@ void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
     }
 }
 
-MixerAudio::Sound MixerAudio::Make(const std::string& name) {
-    if (name == "music") return {synth::Music(), synth::kRate / synth::kMusicRate};
-    return {synth::Effect(name), 1};
-}
-
-void MixerAudio::Synthesise() {
-    for (;;) {
-        std::string name;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (stopping_ || toMake_.empty()) break;
-            name = toMake_.front();
-            toMake_.erase(toMake_.begin());
-            making_ = name;
-        }
-        Sound sound = Make(name);
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            sounds_[name] = std::move(sound);
-            making_.clear();
-        }
-        made_.notify_all();
-    }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        making_.clear();
-        toMake_.clear();
-    }
-    made_.notify_all();
-#if defined(__GLIBC__)
-    // The music's working buffers are freed; their pages go back rather than stay ours.
-    malloc_trim(0);
-#endif
-}
-
-const MixerAudio::Sound* MixerAudio::SoundFor(const std::string& name, bool wait) {
-    std::unique_lock<std::mutex> hold(lock_);
-    auto queued = [&] { return making_ == name || std::find(toMake_.begin(), toMake_.end(), name) != toMake_.end(); };
-    if (!sounds_.count(name) && queued()) {
-        if (!wait) return nullptr;
-        made_.wait(hold, [&] { return sounds_.count(name) > 0 || !queued(); });
-    }
-    if (auto it = sounds_.find(name); it != sounds_.end()) return &it->second;
-    // A clip the worker was not asked for (a name of no known clip) is made here, once.
-    return &(sounds_[name] = Make(name));
-}
-
 bool MixerAudio::Start(const void* source, const Sound& sound, bool loop) {
     SDL_LockAudioDevice(device_);
     auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.sound; });
@@ -172,18 +115,20 @@ void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
     if (!device_) return;
     if (loop) {
         Stop(source);
-        if (const Sound* sound = SoundFor(clip.Name(), false))
+        if (const Sound* sound = sounds_->SoundFor(clip.Name(), false))
             Start(source, *sound, true);
         else
             pendingLoops_[source] = clip.Name();
         return;
     }
-    if (Start(source, *SoundFor(clip.Name(), true), false)) ++oneShots_;
+    if (Start(source, *sounds_->SoundFor(clip.Name(), true), false)) ++oneShots_;
 }
 
 void MixerAudio::Update() {
+    if (!sounds_) return;
+    sounds_->Step();
     for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
-        if (const Sound* sound = SoundFor(it->second, false)) {
+        if (const Sound* sound = sounds_->SoundFor(it->second, false)) {
             Start(it->first, *sound, true);
             it = pendingLoops_.erase(it);
         } else {

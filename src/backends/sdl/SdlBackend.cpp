@@ -10,17 +10,14 @@
 #include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/sdl/PngFile.h"
-#include "backends/sdl/SceneDrawer.h"
+#include "backends/shared/SceneDrawer.h"
 #include "backends/sdl/SdlLinks.h"
+#include "backends/sdl/SdlPainter.h"
 #include "backends/sdl/TextDrawer.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/LayoutRect.h"
 
 namespace {
-// The layout every scene is designed on.
-constexpr Vec2 kReference{1280, 1920};
 constexpr double kVirtualFps = 60;
 // A stalled frame (a dragged window, a debugger) counts as this much game time at most.
 constexpr double kLongestFrame = 0.25;
@@ -89,7 +86,8 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
         throw DesktopError(e.what());
     }
     art_ = std::make_unique<ArtCache>(renderer_, SDL_GetWindowPixelFormat(window_), partialPresent_);
-    drawer_ = std::make_unique<SceneDrawer>(renderer_, *art_, *text_);
+    drawer_ = std::make_unique<SceneDrawer>(*art_, *text_);
+    painter_ = std::make_unique<SdlPainter>(renderer_);
     if (options.audio) {
         audio_ = std::make_unique<MixerAudio>();
         engine_.audio = audio_.get();
@@ -117,11 +115,7 @@ SdlBackend::~SdlBackend() {
     engine_.links = nullptr;
 }
 
-Vec2 SdlBackend::VirtualScreenFor(int pixelWidth, int pixelHeight) {
-    float w = static_cast<float>(std::max(1, pixelWidth)), h = static_cast<float>(std::max(1, pixelHeight));
-    float v = std::max(kReference.x / w, kReference.y / h);
-    return {std::round(w * v), std::round(h * v)};
-}
+Vec2 SdlBackend::VirtualScreenFor(int pixelWidth, int pixelHeight) { return ::VirtualScreenFor(pixelWidth, pixelHeight); }
 
 PointerMapping SdlBackend::Mapping() const {
     int w = 0, h = 0;
@@ -147,32 +141,7 @@ void SdlBackend::PumpEvents() {
     }
 }
 
-// World units are canvas units, centred: the board sits where the layout puts it, and a
-// highlight flying to a UI target lands on it. Should a world rectangle (the board) reach
-// past the screen's edge at that scale, the camera draws back until it fits.
-void SdlBackend::PlaceCamera() {
-    float ppu = engine_.CanvasScale();
-    Vec2 half{static_cast<float>(engine_.ScreenWidth()) * 0.5f, static_cast<float>(engine_.ScreenHeight()) * 0.5f};
-    if (Scene* scene = engine_.Scenes().Active()) {
-        canvasRoots_.clear();
-        for (const SceneObject* root : scene->Roots())
-            if (parts_.Of(*root).canvas) canvasRoots_.push_back(root);
-        for (const auto& object : scene->Objects()) {
-            const SceneObject* root = object.get();
-            while (root->Parent()) root = root->Parent();
-            if (std::find(canvasRoots_.begin(), canvasRoots_.end(), root) != canvasRoots_.end()) continue;
-            const LayoutRect* rect = parts_.Of(*object).rect;
-            if (!rect || object->IsDestroyed() || !object->IsActive()) continue;
-            Vec2 c = object->WorldPosition().XY();
-            Vec2 size = rect->WorldSize();
-            float reachX = std::fabs(c.x) + std::fabs(size.x) * 0.5f, reachY = std::fabs(c.y) + std::fabs(size.y) * 0.5f;
-            if (reachX > 0) ppu = std::min(ppu, half.x / reachX);
-            if (reachY > 0) ppu = std::min(ppu, half.y / reachY);
-        }
-    }
-    engine_.cameraCenter = {0, 0};
-    engine_.pixelsPerUnit = ppu;
-}
+void SdlBackend::PlaceCamera() { camera_.Place(engine_); }
 
 double SdlBackend::NextDelta() {
     std::uint64_t now = SDL_GetPerformanceCounter();
@@ -257,9 +226,9 @@ SdlBackend::Shown SdlBackend::Show() {
         repaintAll_ = true;
         return Shown::Nothing;
     }
-    const DrawList& list = drawer_->Collect(engine_);
+    const DrawList& list = Collect();
     bool whole = repaintAll_ || text_->Generation() != textGeneration_;
-    std::vector<SDL_Rect> rects = whole ? std::vector<SDL_Rect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
+    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
     if (!whole && rects.empty()) {
         ++presents_.unchanged;  // the screen already shows this frame
         return Shown::Nothing;
@@ -267,21 +236,23 @@ SdlBackend::Shown SdlBackend::Show() {
     if (rects.size() == 1 && rects[0].w == list.width && rects[0].h == list.height) whole = true;
     if (whole || !partialPresent_) {
         ++presents_.whole;
-        drawer_->Paint(list);
+        painter_->Paint(list);
         PresentAll();
     } else {
         ++presents_.parts;
-        for (const SDL_Rect& r : rects) presents_.partPixels += static_cast<long long>(r.w) * r.h;
-        drawer_->Paint(list, rects);
+        for (const PixelRect& r : rects) presents_.partPixels += static_cast<long long>(r.w) * r.h;
+        painter_->Paint(list, rects);
         SDL_RenderFlush(renderer_);
-        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) PresentAll();
+        std::vector<SDL_Rect> shownRects;
+        for (const PixelRect& r : rects) shownRects.push_back(ToSdl(r));
+        if (SDL_UpdateWindowSurfaceRects(window_, shownRects.data(), static_cast<int>(shownRects.size())) != 0) PresentAll();
     }
     shown_ = list;
     repaintAll_ = false;
     textGeneration_ = text_->Generation();
     if (whole || !partialPresent_) return Shown::Whole;
     long long pixels = 0;
-    for (const SDL_Rect& r : rects) pixels += static_cast<long long>(r.w) * r.h;
+    for (const PixelRect& r : rects) pixels += static_cast<long long>(r.w) * r.h;
     return pixels * kSmallShare < static_cast<long long>(list.width) * list.height ? Shown::Small : Shown::Large;
 }
 
@@ -317,9 +288,15 @@ SDL_Surface* SdlBackend::ReadScreen() const {
     return surface;
 }
 
+const DrawList& SdlBackend::Collect() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return drawer_->Collect(engine_, w, h);
+}
+
 SDL_Surface* SdlBackend::Capture() {
-    const DrawList& list = drawer_->Collect(engine_);
-    drawer_->Paint(list);
+    const DrawList& list = Collect();
+    painter_->Paint(list);
     SDL_Surface* surface = ReadScreen();
     PresentAll();
     shown_ = list;

@@ -1,21 +1,14 @@
 #pragma once
-// The desktop back end: an SDL2 window that a person plays with mouse or touch.
-//
-// The engine's screen is virtual: the window's shape at the reference layout's scale, so
-// that the whole 1280 x 1920 layout just fits at a canvas scale of 1 once the canvas
-// decides whether to match the width or the height. A drag is then measured against the
-// tile's size as on the reference phone (0.3 of a tile, whatever the window's size or pixel
-// density), and the world's camera shows the same units as the canvas, which the highlights
-// flying from the board to the timer bar rely on. The window's real pixels are only the
-// drawing's business.
+// The desktop back end: an SDL2 window that a person plays with mouse or touch. The engine's
+// screen and camera follow the window's shape as ScreenLayout.h describes.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "backends/sdl/DrawList.h"
-#include "backends/sdl/DrawnParts.h"
+#include "backends/shared/DrawList.h"
+#include "backends/shared/ScreenLayout.h"
 #include "backends/sdl/SdlInput.h"
 #include "engine/Engine.h"
 
@@ -25,6 +18,7 @@ struct SDL_Surface;
 class ArtCache;
 class TextDrawer;
 class SceneDrawer;
+class SdlPainter;
 class MixerAudio;
 class SdlLinks;
 
@@ -93,6 +87,7 @@ private:
     double NextDelta();
     void Pace(std::uint64_t frameStartCounter) const;
     void PlaceCamera();
+    const DrawList& Collect();
     // Paints and presents what changed since the last frame shown, and says how much that
     // was: nothing (nothing changed, or nobody can see the window), a small part, a large
     // part or the whole screen.
@@ -124,6 +119,7 @@ private:
     std::unique_ptr<TextDrawer> text_;
     std::unique_ptr<ArtCache> art_;
     std::unique_ptr<SceneDrawer> drawer_;
+    std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<MixerAudio> audio_;
     std::unique_ptr<SdlLinks> links_;
     SdlInput input_;
@@ -139,7 +135,6 @@ private:
     PresentCounts presents_;
     bool heard_ = false;   // events came in this frame
     int quietFrames_ = 0;  // frames in a row with no input and nothing big changing
-    PartFinder parts_;
-    std::vector<const SceneObject*> canvasRoots_;
+    CameraPlacer camera_;
     std::string shownScene_;
 };

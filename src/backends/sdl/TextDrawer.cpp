@@ -91,17 +91,17 @@ void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, co
                  : where.align == TextLabel::Align::Right ? where.anchor.x - w
                                                           : where.anchor.x - w * 0.5f;
     // On whole pixels, so that the line is crisp and a repaint of part of it matches the whole.
-    SDL_FRect dst{std::round(left), std::round(where.anchor.y - h * 0.5f), std::round(w), std::round(h)};
+    PixelRectF dst{std::round(left), std::round(where.anchor.y - h * 0.5f), std::round(w), std::round(h)};
 
     // Light text gets a soft shadow so it reads on the bright art beneath it.
     float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
-    SDL_Rect whole{0, 0, line->width, line->height};
+    PixelRect whole{0, 0, line->width, line->height};
     if (luminance > 0.5f) {
-        SDL_FRect shadow = dst;
+        PixelRectF shadow = dst;
         shadow.y += std::round(std::max(1.0f, static_cast<float>(pixels) * 0.06f));
-        out.push_back({line->texture, whole, shadow, {20, 10, 40, Byte(colour.a * 0.45f)}, SDL_FLIP_NONE});
+        out.push_back({line->texture, whole, shadow, {20, 10, 40, Byte(colour.a * 0.45f)}, kFlipNone});
     }
-    out.push_back({line->texture, whole, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, SDL_FLIP_NONE});
+    out.push_back({line->texture, whole, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, kFlipNone});
 }
 
 void TextDrawer::EndFrame() {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "backends/sdl/DrawList.h"
+#include "backends/shared/DrawSources.h"
 #include "engine/Math.h"
 #include "engine/ui/TextLabel.h"
 
@@ -23,21 +23,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TextDrawer {
+class TextDrawer : public TextSource {
 public:
     // Throws FontError when the font file cannot be opened as a font.
     TextDrawer(SDL_Renderer* renderer, std::string fontPath);
-    ~TextDrawer();
+    ~TextDrawer() override;
     TextDrawer(const TextDrawer&) = delete;
     TextDrawer& operator=(const TextDrawer&) = delete;
 
-    struct Placement {
-        Vec2 anchor;           // output pixels, y down: the line's vertical centre
-        TextLabel::Align align;
-        float maxWidth = 0;    // pixels; a longer text is drawn smaller to fit (0: no limit)
-    };
-    // Adds the line's drawing (a soft shadow under light text, then the text) to `out`.
-    void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out);
+    using Placement = TextPlacement;
+    void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out) override;
     void EndFrame();
     // Counts the times every line was let go at once (too many sizes), so that the last
     // frame's drawing, which names them, is not compared with.

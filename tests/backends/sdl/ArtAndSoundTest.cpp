@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "backends/sdl/Art.h"
+#include "backends/shared/Art.h"
 #include "backends/sdl/MixerAudio.h"
-#include "backends/sdl/Synth.h"
+#include "backends/shared/Synth.h"
 #include "engine/Audio.h"
 
 namespace {

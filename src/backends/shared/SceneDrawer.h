@@ -1,19 +1,18 @@
 #pragma once
-// Draws the active scene as it stands after a frame: the backdrop, the world's sprite
+// Collects the drawing of the active scene as it stands after a frame: the backdrop, the world's sprite
 // renderers through the camera, then every canvas in tree order: images (a sprite, or a
 // plain colour), their fill from the left, colours, sizes, scales and shown/hidden state,
 // and text labels. Collecting what to draw is apart from painting it, so that a frame that
 // shows what the last one showed is not painted at all, and one that differs only in a
-// corner is painted only there.
+// corner is painted only there. Painting the list is the back end's.
 #include <string>
 #include <vector>
 
-#include "backends/sdl/DrawList.h"
-#include "backends/sdl/DrawnParts.h"
+#include "backends/shared/DrawList.h"
+#include "backends/shared/DrawSources.h"
+#include "backends/shared/DrawnParts.h"
 #include "engine/Math.h"
 
-class ArtCache;
-class TextDrawer;
 class Engine;
 class Scene;
 class SceneObject;
@@ -21,11 +20,9 @@ class SpriteRenderer;
 
 class SceneDrawer {
 public:
-    SceneDrawer(SDL_Renderer* renderer, ArtCache& art, TextDrawer& text) : renderer_(renderer), art_(art), text_(text) {}
-    // The drawing of the scene as it stands, for the renderer's output size.
-    const DrawList& Collect(Engine& engine);
-    // Paints a drawing: all of it (no rectangles), or only inside the rectangles.
-    void Paint(const DrawList& list, const std::vector<SDL_Rect>& only = {});
+    SceneDrawer(PictureSource& art, TextSource& text) : art_(art), text_(text) {}
+    // The drawing of the scene as it stands, for an output of this many pixels.
+    const DrawList& Collect(Engine& engine, int outputWidth, int outputHeight);
 
 private:
     // Canvas units to canvas units: p * scale + offset (a pressed button shrinks its subtree).
@@ -44,9 +41,6 @@ private:
     void DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned = false);
     void DrawPlain(Quad quad, Color colour, float fill);
 
-    void PaintOps(const DrawList& list);
-
-    SDL_Renderer* renderer_;
     DrawList list_;
     // Kept from frame to frame so that collecting allocates nothing once warm.
     struct WorldItem {
@@ -56,8 +50,8 @@ private:
     std::vector<WorldItem> worldItems_;
     std::vector<const SceneObject*> canvasRoots_;
     PartFinder parts_;
-    ArtCache& art_;
-    TextDrawer& text_;
+    PictureSource& art_;
+    TextSource& text_;
     // Output pixels per engine screen pixel, and the engine screen's height.
     Vec2 pixelScale_{1, 1};
     float screenHeight_ = 1;

@@ -1,4 +1,4 @@
-#include "backends/sdl/DrawList.h"
+#include "backends/shared/DrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,19 +9,11 @@ constexpr std::size_t kMostRects = 8;
 // Past this share of the output, one whole repaint is cheaper than the pieces.
 constexpr double kWholeShare = 0.6;
 
-bool Intersects(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
-
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-    SDL_Rect u;
-    SDL_UnionRect(&a, &b, &u);
-    return u;
-}
-
-long long Area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
+long long Area(const PixelRect& r) { return static_cast<long long>(r.w) * r.h; }
 
 // Joins rectangles that touch until none do, then, while there are too many, the pair
 // whose union wastes least.
-void Merge(std::vector<SDL_Rect>& rects) {
+void Merge(std::vector<PixelRect>& rects) {
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t i = 0; i < rects.size() && !joined; ++i)
@@ -47,7 +39,29 @@ void Merge(std::vector<SDL_Rect>& rects) {
 }
 }  // namespace
 
-SDL_Rect DrawOp::Bounds() const {
+bool Intersects(const PixelRect& a, const PixelRect& b) {
+    PixelRect ignored;
+    return Intersection(a, b, ignored);
+}
+
+bool Intersection(const PixelRect& a, const PixelRect& b, PixelRect& out) {
+    if (a.w <= 0 || a.h <= 0 || b.w <= 0 || b.h <= 0) return false;
+    int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= left || bottom <= top) return false;
+    out = {left, top, right - left, bottom - top};
+    return true;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+    return {left, top, right - left, bottom - top};
+}
+
+PixelRect DrawOp::Bounds() const {
     float w = std::fabs(target.w), h = std::fabs(target.h);
     int left = static_cast<int>(std::floor(target.x)) - 1, top = static_cast<int>(std::floor(target.y)) - 1;
     int right = static_cast<int>(std::ceil(target.x + w)) + 1, bottom = static_cast<int>(std::ceil(target.y + h)) + 1;
@@ -62,8 +76,8 @@ bool operator==(const DrawOp& a, const DrawOp& b) {
                            a.source.h == b.source.h));
 }
 
-std::vector<SDL_Rect> ChangedRects(const DrawList& before, const DrawList& after, int grid) {
-    SDL_Rect whole{0, 0, after.width, after.height};
+std::vector<PixelRect> ChangedRects(const DrawList& before, const DrawList& after, int grid) {
+    PixelRect whole{0, 0, after.width, after.height};
     if (before.width != after.width || before.height != after.height) return {whole};
     const auto& a = before.ops;
     const auto& b = after.ops;
@@ -72,11 +86,11 @@ std::vector<SDL_Rect> ChangedRects(const DrawList& before, const DrawList& after
     while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
     std::size_t tail = 0;
     while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-    std::vector<SDL_Rect> rects;
+    std::vector<PixelRect> rects;
     grid = std::max(grid, 1);
     auto add = [&](const DrawOp& op) {
-        SDL_Rect r = op.Bounds(), clipped;
-        if (!SDL_IntersectRect(&r, &whole, &clipped)) return;
+        PixelRect clipped;
+        if (!Intersection(op.Bounds(), whole, clipped)) return;
         int left = clipped.x / grid * grid, top = clipped.y / grid * grid;
         int right = (clipped.x + clipped.w + grid - 1) / grid * grid, bottom = (clipped.y + clipped.h + grid - 1) / grid * grid;
         rects.push_back({left, top, std::min(right, whole.w) - left, std::min(bottom, whole.h) - top});
@@ -92,7 +106,7 @@ std::vector<SDL_Rect> ChangedRects(const DrawList& before, const DrawList& after
     }
     Merge(rects);
     long long area = 0;
-    for (const SDL_Rect& r : rects) area += Area(r);
+    for (const PixelRect& r : rects) area += Area(r);
     if (area > static_cast<long long>(kWholeShare * static_cast<double>(Area(whole)))) return {whole};
     return rects;
 }

@@ -1,10 +1,10 @@
-#include "backends/sdl/Picture.h"
+#include "backends/shared/Picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "backends/sdl/PaintWorkers.h"
+#include "backends/shared/PaintWorkers.h"
 
 namespace {
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }

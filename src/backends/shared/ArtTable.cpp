@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "backends/sdl/Art.h"
+#include "backends/shared/Art.h"
 
 namespace {
 using art::Icon;

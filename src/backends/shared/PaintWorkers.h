@@ -2,7 +2,7 @@
 // A few threads that share out the rows of a picture being painted, so that the art a frame
 // needs for the first time (the whole first frame, a new scene, a resized window) is ready
 // in a fraction of the time one thread takes. They start on first use and sleep between
-// pictures.
+// pictures. A build without threads paints every picture on the caller.
 #include <functional>
 
 namespace paint_workers {

@@ -1,10 +1,12 @@
-#include "backends/sdl/PaintWorkers.h"
+#include "backends/shared/PaintWorkers.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "backends/shared/Threads.h"
 
 namespace paint_workers {
 namespace {
@@ -17,7 +19,7 @@ constexpr int kMaxThreads = 8;
 class Pool {
 public:
     Pool() {
-        unsigned cores = std::thread::hardware_concurrency();
+        unsigned cores = kWorkerThreads ? std::thread::hardware_concurrency() : 1;
         int workers = std::clamp(static_cast<int>(cores) - 1, 0, kMaxThreads - 1);
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
     }

@@ -1,4 +1,4 @@
-#include "backends/sdl/Synth.h"
+#include "backends/shared/Synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/sdl/PaintWorkers.h"
+#include "backends/shared/PaintWorkers.h"
 
 namespace {
 struct Case {

@@ -3,7 +3,7 @@
 // cannot tell the colours apart still tells the kinds apart by shape.
 #include <array>
 
-#include "backends/sdl/Art.h"
+#include "backends/shared/Art.h"
 
 using namespace shapes;
 

@@ -1,14 +1,11 @@
-#include "backends/sdl/SceneDrawer.h"
-
-#include <SDL.h>
+#include "backends/shared/SceneDrawer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "backends/sdl/ArtCache.h"
-#include "backends/sdl/TextDrawer.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -19,7 +16,7 @@
 #include "engine/ui/UiImage.h"
 
 namespace {
-Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // A button that cannot be used is drawn faded, as UI kits do.
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.55f};
@@ -39,9 +36,7 @@ Vec2 SceneDrawer::ToOutput(Vec2 screen) const {
     return {screen.x * pixelScale_.x, (screenHeight_ - screen.y) * pixelScale_.y};
 }
 
-const DrawList& SceneDrawer::Collect(Engine& engine) {
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+const DrawList& SceneDrawer::Collect(Engine& engine, int outW, int outH) {
     pixelScale_ = {static_cast<float>(outW) / static_cast<float>(engine.ScreenWidth()),
                    static_cast<float>(outH) / static_cast<float>(engine.ScreenHeight())};
     screenHeight_ = static_cast<float>(engine.ScreenHeight());
@@ -50,11 +45,9 @@ const DrawList& SceneDrawer::Collect(Engine& engine) {
     list_.width = outW;
     list_.height = outH;
     list_.ops.clear();
-    if (SDL_Texture* backdrop = art_.Backdrop(outW, outH)) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(backdrop, nullptr, nullptr, &w, &h);
-        list_.ops.push_back({backdrop, {0, 0, w, h}, {0, 0, static_cast<float>(outW), static_cast<float>(outH)}});
-    }
+    if (BackdropPicture backdrop = art_.Backdrop(outW, outH); backdrop.texture)
+        list_.ops.push_back({backdrop.texture, {0, 0, backdrop.width, backdrop.height},
+                             {0, 0, static_cast<float>(outW), static_cast<float>(outH)}});
 
     const Scene* scene = engine.Scenes().Active();
     if (!scene) return list_;
@@ -64,51 +57,6 @@ const DrawList& SceneDrawer::Collect(Engine& engine) {
     CollectWorld(engine, *scene);
     for (const SceneObject* root : canvasRoots_) DrawCanvasNode(engine, *root, Transform{});
     return list_;
-}
-
-void SceneDrawer::Paint(const DrawList& list, const std::vector<SDL_Rect>& only) {
-    if (only.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        PaintOps(list);
-        return;
-    }
-    for (const SDL_Rect& rect : only) {
-        SDL_RenderSetClipRect(renderer_, &rect);
-        PaintOps(list);
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-}
-
-void SceneDrawer::PaintOps(const DrawList& list) {
-    SDL_Rect clip;
-    SDL_RenderGetClipRect(renderer_, &clip);
-    bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
-    SDL_SetRenderDrawColor(renderer_, 20, 16, 48, 255);
-    if (clipped) {
-        // Clearing ignores the clip rectangle; a filled rectangle keeps to it.
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(renderer_, &clip);
-    } else {
-        SDL_RenderClear(renderer_);
-    }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DrawOp& op : list.ops) {
-        if (clipped) {
-            SDL_Rect bounds = op.Bounds();
-            if (!SDL_HasIntersection(&bounds, &clip)) continue;
-        }
-        if (!op.texture) {
-            SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
-            SDL_RenderFillRectF(renderer_, &op.target);
-            continue;
-        }
-        SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
-        SDL_SetTextureAlphaMod(op.texture, op.colour.a);
-        if (op.flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(renderer_, op.texture, &op.source, &op.target);
-        else
-            SDL_RenderCopyExF(renderer_, op.texture, &op.source, &op.target, 0, nullptr, static_cast<SDL_RendererFlip>(op.flip));
-    }
 }
 
 void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
@@ -178,7 +126,7 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
             DrawPlain(quad, colour, image->fill);
     }
     if (const TextLabel* label = parts.label) {
-        TextDrawer::Placement where{centre, label->align, 0};
+        TextPlacement where{centre, label->align, 0};
         if (rect) {
             float width = toPixels(rect->WorldSize()).x;
             where.maxWidth = std::fabs(width);
@@ -196,15 +144,15 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;
-    SDL_Texture* texture = art_.Sprite(spriteName, w, h, captioned);
+    void* texture = art_.Sprite(spriteName, w, h, captioned);
     if (!texture) return;
     float fw = std::fabs(quad.size.x), fh = std::fabs(quad.size.y);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
     // the copy is crisp, and exact however a repaint of part of the screen clips it.
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))), h};
-    SDL_FRect dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - fh * 0.5f), static_cast<float>(src.w),
+    PixelRect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))), h};
+    PixelRectF dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - fh * 0.5f), static_cast<float>(src.w),
                   static_cast<float>(h)};
-    int flip = (quad.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (quad.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    int flip = (quad.size.x < 0 ? kFlipHorizontal : kFlipNone) | (quad.size.y < 0 ? kFlipVertical : kFlipNone);
     list_.ops.push_back({texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
 }
 
@@ -214,6 +162,6 @@ void SceneDrawer::DrawPlain(Quad quad, Color colour, float fill) {
     float left = std::round(quad.centre.x - fw * 0.5f), top = std::round(quad.centre.y - fh * 0.5f);
     float right = std::round(quad.centre.x - fw * 0.5f + fw * std::min(fill, 1.0f)), bottom = std::round(quad.centre.y + fh * 0.5f);
     if (right <= left || bottom <= top) return;
-    SDL_FRect dst{left, top, right - left, bottom - top};
-    list_.ops.push_back({nullptr, {}, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, SDL_FLIP_NONE});
+    PixelRectF dst{left, top, right - left, bottom - top};
+    list_.ops.push_back({nullptr, {}, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, kFlipNone});
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backends/sdl/Art.h"
+#include "backends/shared/Art.h"
 
 using namespace shapes;
 

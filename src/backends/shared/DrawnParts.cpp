@@ -1,4 +1,4 @@
-#include "backends/sdl/DrawnParts.h"
+#include "backends/shared/DrawnParts.h"
 
 #include <cstdint>
 #include <iterator>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "backends/sdl/Picture.h"
+#include "backends/shared/Picture.h"
 
 using Painter = std::function<void(Picture&)>;
 

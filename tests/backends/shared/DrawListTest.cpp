@@ -6,13 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "backends/sdl/DrawList.h"
+#include "backends/shared/DrawList.h"
 
 namespace {
-SDL_Texture* const kArt = reinterpret_cast<SDL_Texture*>(0x1000);
-SDL_Texture* const kOtherArt = reinterpret_cast<SDL_Texture*>(0x2000);
+void* const kArt = reinterpret_cast<void*>(0x1000);
+void* const kOtherArt = reinterpret_cast<void*>(0x2000);
 
-DrawOp Picture(float x, float y, float w, float h, SDL_Texture* texture = kArt) {
+DrawOp Picture(float x, float y, float w, float h, void* texture = kArt) {
     return {texture, {0, 0, static_cast<int>(w), static_cast<int>(h)}, {x, y, w, h}};
 }
 
@@ -21,21 +21,20 @@ DrawList Screen() {
     return {400, 800, {Picture(0, 0, 400, 800), Picture(100, 300, 200, 80), Picture(20, 40, 300, 20), Picture(150, 600, 100, 30)}};
 }
 
-bool Covers(const std::vector<SDL_Rect>& rects, const SDL_Rect& wanted) {
+bool Covers(const std::vector<PixelRect>& rects, const PixelRect& wanted) {
     // Every pixel of `wanted` inside the screen lies in some rectangle.
     for (int y = std::max(0, wanted.y); y < std::min(800, wanted.y + wanted.h); ++y)
         for (int x = std::max(0, wanted.x); x < std::min(400, wanted.x + wanted.w); ++x) {
-            SDL_Point p{x, y};
             bool in = false;
-            for (const SDL_Rect& r : rects) in = in || SDL_PointInRect(&p, &r);
+            for (const PixelRect& r : rects) in = in || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
             if (!in) return false;
         }
     return true;
 }
 
-long long Area(const std::vector<SDL_Rect>& rects) {
+long long Area(const std::vector<PixelRect>& rects) {
     long long area = 0;
-    for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
+    for (const PixelRect& r : rects) area += static_cast<long long>(r.w) * r.h;
     return area;
 }
 }  // namespace
@@ -72,7 +71,7 @@ TEST(ChangedRects, CoverWhatChangedAndLittleElse) {
             continue;
         }
         for (int i : c.changedOps) {
-            SDL_Rect wanted = i < 0 ? SDL_Rect{0, 0, 400, 800} : after.ops[static_cast<std::size_t>(i)].Bounds();
+            PixelRect wanted = i < 0 ? PixelRect{0, 0, 400, 800} : after.ops[static_cast<std::size_t>(i)].Bounds();
             EXPECT_TRUE(Covers(rects, wanted)) << c.what;
         }
         // Where it was matters as much as where it is.
@@ -80,7 +79,7 @@ TEST(ChangedRects, CoverWhatChangedAndLittleElse) {
             EXPECT_TRUE(Covers(rects, before.ops[1].Bounds())) << c.what;
         }
         EXPECT_LE(Area(rects), c.mostArea) << c.what;
-        for (const SDL_Rect& r : rects) {
+        for (const PixelRect& r : rects) {
             EXPECT_EQ(r.x % 4, 0) << c.what;
             EXPECT_EQ(r.y % 4, 0) << c.what;
             EXPECT_TRUE(r.x + r.w == 400 || r.w % 4 == 0) << c.what;
@@ -106,4 +105,29 @@ TEST(ChangedRects, ANewSizeOrChangesAllOverRepaintTheWholeScreen) {
     rects = ChangedRects(many, moved, 4);
     EXPECT_LE(rects.size(), 8u);
     for (std::size_t i = 4; i < moved.ops.size(); ++i) EXPECT_TRUE(Covers(rects, moved.ops[i].Bounds()));
+}
+
+TEST(PixelRects, MeetAndJoinOnlyWhereTheyCoverPixels) {
+    struct Case {
+        PixelRect a, b;
+        bool meet;
+        PixelRect both, joined;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5}, {0, 0, 15, 15}},
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, false, {}, {0, 0, 15, 10}},  // edges touch, no pixel shared
+        {{0, 0, 10, 10}, {2, 2, 0, 4}, false, {}, {0, 0, 10, 10}},   // an empty one joins as nothing
+        {{-4, -4, 8, 8}, {0, 0, 2, 2}, true, {0, 0, 2, 2}, {-4, -4, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        PixelRect out{-1, -1, -1, -1};
+        EXPECT_EQ(Intersects(c.a, c.b), c.meet);
+        EXPECT_EQ(Intersection(c.a, c.b, out), c.meet);
+        if (c.meet) {
+            EXPECT_TRUE(out.x == c.both.x && out.y == c.both.y && out.w == c.both.w && out.h == c.both.h);
+        }
+        PixelRect u = Union(c.a, c.b);
+        EXPECT_TRUE(u.x == c.joined.x && u.y == c.joined.y && u.w == c.joined.w && u.h == c.joined.h)
+            << u.x << "," << u.y << " " << u.w << "x" << u.h;
+    }
 }
