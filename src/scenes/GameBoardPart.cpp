@@ -3,6 +3,7 @@
 #include "board/BoardManager.h"
 #include "board/BoardMotion.h"
 #include "board/EffectTile.h"
+#include "board/MoveHint.h"
 #include "board/Tile.h"
 #include "board/TileBurst.h"
 #include "engine/Physics.h"
@@ -40,6 +41,7 @@ void BuildGameBoard(Scene& scene) {
     board.Add<LayoutRect>().size = {L::BOARD_WIDTH, L::BOARD_HEIGHT};
     auto& manager = board.Add<BoardManager>();
     board.Add<BoardMotion>();
+    board.Add<MoveHint>();
     manager.xSize = L::COLUMNS;
     manager.ySize = L::ROWS;
     manager.tile = &BuildTileTemplate(scene);

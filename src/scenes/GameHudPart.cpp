@@ -2,6 +2,7 @@
 // overlay and centre marker, the score and the move counter, and the game-over panel.
 #include <string>
 
+#include "board/MoveHint.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
@@ -65,6 +66,20 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     gui.imageTimerBarCenter = &center;
 }
 
+// Over the top of the board, pointing the player at the shuffle control (top left).
+void BuildNoMovesNotice(Scene& scene, SceneObject& hud) {
+    UiImage& panel = AddImage(scene, hud, "NoMovesNotice", {0, 330, 0}, {1100, 130}, "panel_notice");
+    panel.color = {0.1f, 0.06f, 0.25f, 0.92f};
+    SceneObject& notice = panel.Object();
+    TextLabel& text = AddLabel(scene, notice, "NoMovesText", {0, 0, 0}, MoveHint::NoMovesText(1), 46);
+    text.Object().Find<LayoutRect>()->size = {1060, 60};
+    notice.SetActive(false);
+    if (auto* hint = scene.FindActive<MoveHint>()) {
+        hint->notice = &notice;
+        hint->noticeText = &text;
+    }
+}
+
 void BuildGameOverPanel(Scene& scene, SceneObject& hud, GUIManager& gui) {
     // Full screen and blocking, so that nothing behind it takes a press while it is up; larger
     // than the layout so that it also covers the margins of a window of another shape.
@@ -97,5 +112,6 @@ void BuildGameHud(Scene& scene, SceneObject& canvas) {
     AddLabel(scene, hud, "MoveCounterCaption", {360, 650, 0}, "Moves", 40);
     gui.moveCounterTxt = AddLabel(scene, hud, "MoveCounter", {360, 580, 0}, "5", 72);
 
+    BuildNoMovesNotice(scene, hud);
     BuildGameOverPanel(scene, hud, gui);
 }

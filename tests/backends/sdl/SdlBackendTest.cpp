@@ -10,7 +10,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "backends/sdl/Desktop.h"
 #include "backends/sdl/SdlWorld.h"
 #include "board/BoardManager.h"
