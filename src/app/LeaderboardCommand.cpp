@@ -41,6 +41,7 @@ int RunLeaderboardCommand(const std::vector<std::string>& args, std::ostream& ou
             out << defaults.boardTitle << " (" << board << ")\n";
             for (const std::string& line : LeaderboardLines(store->Entries(board), defaults.playerId)) out << line << '\n';
         }
+        out << "(* marks this device's scores)\n";
         return 0;
     } catch (const std::exception& e) {
         err << "match3 leaderboard: " << e.what() << '\n';

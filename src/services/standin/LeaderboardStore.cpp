@@ -110,14 +110,15 @@ std::vector<std::string> LeaderboardStore::Boards() {
     return boards;
 }
 
-std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId) {
+std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
+                                          bool markLocal) {
     std::vector<std::string> lines;
     int rank = 0;
     for (const LeaderboardEntry& entry : entries) {
         char line[160];
         std::snprintf(line, sizeof line, "%2d. %-16s %12lld", ++rank, entry.playerName.substr(0, 16).c_str(),
                       static_cast<long long>(entry.score));
-        lines.push_back(std::string(line) + (entry.playerId == localPlayerId ? " *" : ""));
+        lines.push_back(std::string(line) + (markLocal && entry.playerId == localPlayerId ? " *" : ""));
     }
     return lines;
 }
