@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/LayoutRect.h"
 #include "play/GUIManager.h"
+#include "play/PlayFeedback.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
 
@@ -222,12 +223,12 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
         if (BoardMotion* motion = Motion()) motion->Dropped(x, y);
     }
 
-    CreditColumn(x, nullCount);
+    CreditColumn(x, nullCount, yStart);
     co_await Seconds(GameConfig::WAIT_GAP);
     IsShifting = false;
 }
 
-void BoardManager::CreditColumn(int x, int nullCount) {
+void BoardManager::CreditColumn(int x, int nullCount, int lowestCleared) {
     // Single precision throughout: the credit is stated in floats.
     const float f = static_cast<float>(combo) * 0.3f + 0.7f;
     ColumnCredit credit{x, nullCount, std::nullopt, 0};
@@ -240,6 +241,9 @@ void BoardManager::CreditColumn(int x, int nullCount) {
     credit.points = static_cast<int>(std::nearbyint(f * static_cast<float>(nullCount * GameConfig::BONUS_SCORE)));
     gui->SetScore(gui->Score() + credit.points);
     if (onColumnCredited) onColumnCredited(credit);
+    if (PlayFeedback* shown = feedback.Get())
+        if (Tile* where = TileAt(x, lowestCleared))
+            shown->Credited(where->Object().WorldPosition().XY(), credit.points, combo, credit.clearCount ? gui->LastBonus() : 0);
 }
 
 void BoardManager::ReMarkAllTiles(int startY) {

@@ -13,6 +13,7 @@
 #include "engine/Sprite.h"
 
 class BoardMotion;
+class PlayFeedback;
 class Tile;
 
 class BoardManager : public qvfSingleton<BoardManager> {
@@ -22,6 +23,9 @@ public:
     Ref<SceneObject> tile;
     int xSize = 0;
     int ySize = 0;
+
+    // Optional: told of every credit, to show it.
+    Ref<PlayFeedback> feedback;
 
     bool bHasChecked = false;
     Grid<Ref<SceneObject>> tiles;
@@ -79,7 +83,8 @@ private:
     // The lowest empty row of column x at yStart or above, or -1.
     int LowestEmptyRow(int x, int yStart) const;
     void SetKindAt(int x, int y, const Sprite* kind);
-    void CreditColumn(int x, int nullCount);
+    // lowestCleared: the column's lowest emptied row, where its points are shown rising.
+    void CreditColumn(int x, int nullCount, int lowestCleared);
     // The edge of one cell, from the board's rectangle.
     float ComputeTileSize() const;
     const Sprite* DealKind(const Grid<const Sprite*>& dealt, int x, int y, bool& starved);

@@ -2,6 +2,7 @@
 // overlay and centre marker, the score and the move counter, and the game-over panel.
 #include <string>
 
+#include "board/BoardManager.h"
 #include "board/MoveHint.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
 #include "play/GUIManager.h"
+#include "play/PlayFeedback.h"
 #include "scenes/GameScene.h"
 #include "shell/GameManager.h"
 
@@ -51,7 +53,7 @@ SceneObject& AddButton(Scene& scene, SceneObject& parent, const std::string& nam
 }
 
 void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
-    AddImage(scene, hud, "TimerBarFrame", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH + 22, TIMER_BAR_HEIGHT + 22},
+    UiImage& frame = AddImage(scene, hud, "TimerBarFrame", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH + 22, TIMER_BAR_HEIGHT + 22},
              "timer_bar_frame");
     gui.imageTimerBar = AddImage(scene, hud, "TimerBar", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH, TIMER_BAR_HEIGHT}, "timer_bar");
     gui.imageTimerBarEffectRoot =
@@ -64,6 +66,19 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     center.Add<UiImage>().sprite = Sprite::Named("timer_marker");
     center.SetActive(false);
     gui.imageTimerBarCenter = &center;
+
+    // Points, combos and bonus time as they are credited, and the warning of the last seconds.
+    SceneObject& layer = scene.CreateObject("Feedback", &hud);
+    auto& feedback = layer.Add<PlayFeedback>();
+    feedback.layer = &layer;
+    feedback.comboPosition = {0, 250, 0};
+    feedback.bonusPosition = {TIMER_BAR_WIDTH * 0.5f - 60, TIMER_BAR_Y + 48, 0};
+    feedback.barFrame = &frame;
+    TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, TIMER_BAR_Y + 58, 0}, "", 56);
+    seconds.color = {1.0f, 0.45f, 0.4f, 1};
+    seconds.Object().SetActive(false);
+    feedback.warningText = &seconds;
+    if (auto* board = scene.FindActive<BoardManager>()) board->feedback = &feedback;
 }
 
 // Over the top of the board, pointing the player at the shuffle control (top left).

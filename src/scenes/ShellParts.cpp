@@ -19,7 +19,7 @@
 namespace shellparts {
 namespace {
 // One source per clip, in the order of Clip.
-const char* const kClipNames[] = {"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success"};
+const char* const kClipNames[] = {"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success", "tick"};
 
 // Large enough to cover the canvas on any aspect ratio.
 constexpr Vec2 kFullScreen{4000, 4000};
