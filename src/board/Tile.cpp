@@ -6,11 +6,17 @@
 
 #include "board/BoardManager.h"
 #include "board/BoardMotion.h"
+#include "engine/ClassWide.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(Tile::selectedColor, Tile::swapTile, Tile::mouseDownPos, Tile::bNewMouseDown);
+}  // namespace
 
 namespace {
 // The four axes a line can lie along, each as its two opposite directions, in the order they
@@ -287,8 +293,8 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
+    Finally notShifting([] { BoardManager::IsShifting = false; });
     co_await Seconds(SWAP_BACK_SECONDS);
-    BoardManager::IsShifting = false;
     SwapSprite(render2.Get());
     if (SpriteRenderer* back = render2.Get())
         if (Tile* other = back->Object().Find<Tile>())
