@@ -25,15 +25,18 @@ bool ParseDouble(const std::string& text, double& out) {
 
 bool IsDesktopWord(const std::string& word) {
     return word == "--window" || word == "--fullscreen" || word == "--font" || word == "--screenshot" ||
-           word == "--scene" || word == "--frames";
+           word == "--scene" || word == "--frames" || word == "--record" || word == "--press" || word == "--swap" ||
+           word == "--after";
 }
-bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen"; }
+bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen" && word != "--swap"; }
 }  // namespace
 
 const char* GameUsage() {
     return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
            "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
+           "                                    [--press NAME]... [--swap [--after N]]\n"
+           "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
            "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
            "       match3 leaderboard [--data-dir DIR]\n"
            "desktop options: --window WxH, --fullscreen, --font FILE\n";
