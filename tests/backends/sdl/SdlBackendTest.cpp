@@ -270,3 +270,46 @@ TEST(SdlBackend, NoDisplayIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("--headless"), std::string::npos) << e.what();
     }
 }
+
+// Through the desktop's own drawing: in the middle of a swap's slide the tile is drawn between
+// its two cells (the gap between them is covered), and at rest on its cell again.
+TEST(SdlBackend, ASwapIsDrawnSlidingBetweenTheCellsAndAtRestOnThem) {
+    SdlWorld world(kGameScene);
+    world.Frames(kSettleFrames);
+    BoardManager* board = BoardManager::Instance();
+    auto swaps = LineMakingSwaps(Kinds(*board));
+    ASSERT_FALSE(swaps.empty());
+    Swap swap = swaps.front();
+    Tile* pressed = board->TileAt(swap.x, swap.y);
+    Tile* other = board->TileAt(swap.x + swap.dx, swap.y + swap.dy);
+    Vec2 from = world.backend->WindowPointOfWorld(pressed->Object().WorldPosition().XY());
+    Vec2 to = world.backend->WindowPointOfWorld(other->Object().WorldPosition().XY());
+
+    world.MouseButton(SDL_MOUSEBUTTONDOWN, from);
+    world.Frames(1);
+    world.MouseMove(to);
+    world.Frames(1);  // the swap: both tiles now show each other's kind, drawn where it was
+
+    Vec2 drawn = world.backend->WindowPointOfWorld(pressed->Render()->DrawnPosition());
+    float along = ((drawn - from).x * (to - from).x + (drawn - from).y * (to - from).y) /
+                  ((to - from).x * (to - from).x + (to - from).y * (to - from).y);
+    EXPECT_GT(along, 0.0f);
+    EXPECT_LT(along, 1.0f);
+    // The pixels show the slide: drawn on their cells, the two tiles would look otherwise.
+    Vec2 gap = from + (to - from) * 0.5f;
+    std::vector<Uint32> sliding = PixelsAround(*world.backend, gap, 6);
+    Vec2 offsets[2] = {pressed->Render()->drawOffset, other->Render()->drawOffset};
+    pressed->Render()->drawOffset = other->Render()->drawOffset = {};
+    EXPECT_NE(PixelsAround(*world.backend, gap, 6), sliding) << "the picture shows the slide";
+    pressed->Render()->drawOffset = offsets[0];
+    other->Render()->drawOffset = offsets[1];
+
+    world.MouseButton(SDL_MOUSEBUTTONUP, to);
+    world.Frames(240);
+    ASSERT_FALSE(BoardManager::IsMatching || BoardManager::IsShifting);
+    for (int x = 0; x < board->xSize; ++x)
+        for (int y = 0; y < board->ySize; ++y) {
+            const SceneObject& tile = board->TileAt(x, y)->Object();
+            EXPECT_EQ(board->TileAt(x, y)->Render()->DrawnPosition(), tile.WorldPosition().XY()) << x << "," << y;
+        }
+}
