@@ -48,8 +48,9 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        // A word given twice would leave one of its values unused without a word.
-        if (word.rfind("--", 0) == 0 && !given.insert(word).second) return fail(word + " given twice");
+        // A word given twice would leave one of its values unused without a word; presses are
+        // a list, one control each.
+        if (word.rfind("--", 0) == 0 && word != "--press" && !given.insert(word).second) return fail(word + " given twice");
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];

@@ -74,8 +74,9 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     feedback.comboPosition = {0, 250, 0};
     feedback.bonusPosition = {TIMER_BAR_WIDTH * 0.5f - 60, TIMER_BAR_Y + 48, 0};
     feedback.barFrame = &frame;
-    TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, TIMER_BAR_Y + 58, 0}, "", 56);
-    seconds.color = {1.0f, 0.45f, 0.4f, 1};
+    // Large over the top of the board, where the eye is, and seen through.
+    TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, 250, 0}, "", 200);
+    seconds.color = {1.0f, 0.4f, 0.35f, 0.7f};
     seconds.Object().SetActive(false);
     feedback.warningText = &seconds;
     if (auto* board = scene.FindActive<BoardManager>()) board->feedback = &feedback;

@@ -194,7 +194,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         const Vec2 canvas = overlay::CanvasSize();
         const bool rewarded = ad->IsRewarded();
         SceneObject& page = overlay::Image(*root, rewarded ? "HouseAdRewarded" : "HouseAdInterstitial", {}, canvas,
-                                           rewarded ? "house_ad_rewarded" : "house_ad_interstitial",
+                                           rewarded ? "house_ad_rewarded_backdrop" : "house_ad_interstitial_backdrop",
                                            Color{0.12f, 0.1f, 0.3f, 1}, true);
         overlay::Label(page, "HouseAdTitle", {0, canvas.y * 0.2f, 0}, rewarded ? "Watch to earn 2 Mix" : "Match 3", 96);
         overlay::Label(page, "HouseAdText", {0, 0, 0}, "An ad from the makers of this game", 48);
@@ -211,8 +211,9 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         close.Object().SetActive(ad->closeOffered);
         if (rewarded) {
             overlay::Label(page, "HouseAdCountdown", {0, -canvas.y * 0.2f, 0}, "", 64);
-            Button& skip = overlay::ButtonObject(page, "HouseAdSkipButton", {0, -canvas.y * 0.35f, 0}, {360, 120}, "house_ad_skip");
+            Button& skip = overlay::ButtonObject(page, "HouseAdSkipButton", {0, -canvas.y * 0.35f, 0}, {520, 120}, "house_ad_skip");
             skip.onClick.Add(dismiss);
+            skip.Object().Add<TextLabel>().text = "Skip (no reward)";
             SetRewardedView(*ad, std::max(0.0, script.rewardCountdown - (Now() - ad->shownAt)));
         }
         ad->view = root;
