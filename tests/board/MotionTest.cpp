@@ -5,26 +5,13 @@
 
 #include "board/BoardGame.h"
 #include "board/BoardMotion.h"
+#include "board/SmallBoards.h"
 #include "board/TileBurst.h"
 #include "common/GameConfig.h"
 
 namespace {
-// Swapping (2,2) with (2,1) makes AAA in row 2 and BBB in row 1.
-const std::vector<std::string> kTwoLines = {
-    "CFABF",
-    "EDBCB",
-    "AABDE",
-    "BBAAF",
-    "FCDFB",
-};
-// None of the swaps around the centre (2,2) makes a line.
-const std::vector<std::string> kQuiet = {
-    "BACEA",
-    "FCFFB",
-    "BEBCB",
-    "EDADE",
-    "DECAE",
-};
+using smallboards::kQuiet;
+using smallboards::kTwoLines;
 
 Vec2 Cell(BoardGame& game, int x, int y) { return game.TileAt(x, y)->Object().WorldPosition().XY(); }
 Vec2 Drawn(BoardGame& game, int x, int y) { return game.TileAt(x, y)->Render()->DrawnPosition(); }

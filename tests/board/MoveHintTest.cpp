@@ -6,17 +6,12 @@
 
 #include "board/BoardGame.h"
 #include "board/MoveHint.h"
+#include "board/SmallBoards.h"
 #include "hearts_items/ItemManager.h"
 
 namespace {
-// Swapping (2,2) with (2,1) makes two lines; no line stands.
-const std::vector<std::string> kTwoLines = {
-    "CFABF",
-    "EDBCB",
-    "AABDE",
-    "BBAAF",
-    "FCDFB",
-};
+using smallboards::kTwoLines;
+
 // No line stands and no swap makes one.
 const std::vector<std::string> kStuck = {
     "CDEEF",

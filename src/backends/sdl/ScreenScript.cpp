@@ -8,8 +8,9 @@
 #include "board/Tile.h"
 #include "engine/Scene.h"
 
-namespace {
-void Mouse(SdlBackend& backend, Uint32 type, Vec2 at) {
+namespace screenscript {
+
+void PushMouse(SdlBackend& backend, std::uint32_t type, Vec2 at) {
     SDL_Event e{};
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
@@ -26,11 +27,14 @@ void Mouse(SdlBackend& backend, Uint32 type, Vec2 at) {
         e.button.y = static_cast<Sint32>(at.y);
     }
     SDL_PushEvent(&e);
+}
+
+namespace {
+void Mouse(SdlBackend& backend, Uint32 type, Vec2 at) {
+    PushMouse(backend, type, at);
     backend.Frame();
 }
 }  // namespace
-
-namespace screenscript {
 
 bool Tap(SdlBackend& backend, const std::string& name) {
     const Scene* scene = backend.engine().Scenes().Active();

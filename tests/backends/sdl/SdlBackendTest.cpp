@@ -47,6 +47,23 @@ std::vector<Uint32> PixelsAround(SdlBackend& backend, Vec2 windowPoint, int half
     return pixels;
 }
 
+// The first line-making swap of the board as it stands, and the window points of its tiles.
+struct LineSwap {
+    Tile* pressed = nullptr;
+    Tile* other = nullptr;
+    Vec2 from, to;
+};
+std::optional<LineSwap> FirstLineSwap(SdlWorld& world) {
+    BoardManager* board = BoardManager::Instance();
+    auto swaps = LineMakingSwaps(Kinds(*board));
+    if (swaps.empty()) return std::nullopt;
+    const Swap& swap = swaps.front();
+    LineSwap found{board->TileAt(swap.x, swap.y), board->TileAt(swap.x + swap.dx, swap.y + swap.dy), {}, {}};
+    found.from = world.backend->WindowPointOfWorld(found.pressed->Object().WorldPosition().XY());
+    found.to = world.backend->WindowPointOfWorld(found.other->Object().WorldPosition().XY());
+    return found;
+}
+
 enum class Pointer { Mouse, Finger };
 
 class SwipeThroughSdl : public ::testing::TestWithParam<Pointer> {};
@@ -57,13 +74,9 @@ class SwipeThroughSdl : public ::testing::TestWithParam<Pointer> {};
 TEST_P(SwipeThroughSdl, SwapsTwoTilesAndStartsACascade) {
     SdlWorld world(kGameScene);
     world.Frames(kSettleFrames);
-    BoardManager* board = BoardManager::Instance();
-    auto swaps = LineMakingSwaps(Kinds(*board));
-    ASSERT_FALSE(swaps.empty());
-    Swap swap = swaps.front();
-    Vec2 from = world.backend->WindowPointOfWorld(board->TileAt(swap.x, swap.y)->Object().WorldPosition().XY());
-    Vec2 to = world.backend->WindowPointOfWorld(
-        board->TileAt(swap.x + swap.dx, swap.y + swap.dy)->Object().WorldPosition().XY());
+    std::optional<LineSwap> swap = FirstLineSwap(world);
+    ASSERT_TRUE(swap);
+    const Vec2 from = swap->from, to = swap->to;
     std::vector<Uint32> before = PixelsAround(*world.backend, from, 8);
     int movesBefore = GUIManager::Instance()->MoveCounter();
 
@@ -277,13 +290,11 @@ TEST(SdlBackend, ASwapIsDrawnSlidingBetweenTheCellsAndAtRestOnThem) {
     SdlWorld world(kGameScene);
     world.Frames(kSettleFrames);
     BoardManager* board = BoardManager::Instance();
-    auto swaps = LineMakingSwaps(Kinds(*board));
-    ASSERT_FALSE(swaps.empty());
-    Swap swap = swaps.front();
-    Tile* pressed = board->TileAt(swap.x, swap.y);
-    Tile* other = board->TileAt(swap.x + swap.dx, swap.y + swap.dy);
-    Vec2 from = world.backend->WindowPointOfWorld(pressed->Object().WorldPosition().XY());
-    Vec2 to = world.backend->WindowPointOfWorld(other->Object().WorldPosition().XY());
+    std::optional<LineSwap> swap = FirstLineSwap(world);
+    ASSERT_TRUE(swap);
+    Tile* pressed = swap->pressed;
+    Tile* other = swap->other;
+    const Vec2 from = swap->from, to = swap->to;
 
     world.MouseButton(SDL_MOUSEBUTTONDOWN, from);
     world.Frames(1);
