@@ -79,4 +79,5 @@ TEST(PlayFeedback, TheLastTenSecondsShowTheSecondsAndTickEachOneWhileSoundIsOn) 
         world.backend.RunFor(8);
         EXPECT_FALSE(world.Shown("WarningSeconds")) << "gone with the clock";
     }
+    SaveData::SFXOnOff = "ON";  // as every other test expects to find it
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 
 namespace {
+constexpr int kReds = 6, kGreens = 7, kBlues = 6;
+
 std::string GifError(int code) {
     const char* text = GifErrorString(code);
     return text ? text : "unknown GIF error";
@@ -38,7 +41,18 @@ bool GifFile::Open(const std::string& path, int width, int height, std::string& 
     width_ = width;
     height_ = height;
     EGifSetGifVersion(gif_, true);
-    if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) {
+    // One palette for every frame: 6 reds, 7 greens and 6 blues, evenly spaced.
+    std::vector<GifColorType> palette(256);
+    for (int r = 0; r < kReds; ++r)
+        for (int g = 0; g < kGreens; ++g)
+            for (int b = 0; b < kBlues; ++b)
+                palette[static_cast<std::size_t>((r * kGreens + g) * kBlues + b)] = {
+                    static_cast<GifByteType>(r * 255 / (kReds - 1)), static_cast<GifByteType>(g * 255 / (kGreens - 1)),
+                    static_cast<GifByteType>(b * 255 / (kBlues - 1))};
+    ColorMapObject* map = GifMakeMapObject(256, palette.data());
+    const bool described = map && EGifPutScreenDesc(gif_, width, height, 8, 0, map) != GIF_ERROR;
+    GifFreeMapObject(map);
+    if (!described) {
         error = "cannot write \"" + path + "\" (" + GifError(gif_->Error) + ")";
         return false;
     }
@@ -59,35 +73,32 @@ bool GifFile::Add(SDL_Surface* frame, int delay, std::string& error) {
         error = "a frame of the wrong size or form for \"" + path_ + "\"";
         return false;
     }
-    const auto pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    std::vector<GifByteType> red(pixels), green(pixels), blue(pixels), indices(pixels);
-    for (int y = 0; y < height_; ++y) {
-        const auto* row = static_cast<const Uint8*>(frame->pixels) + y * frame->pitch;
-        for (int x = 0; x < width_; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-            red[i] = row[4 * x];
-            green[i] = row[4 * x + 1];
-            blue[i] = row[4 * x + 2];
-        }
-    }
-    int colours = 256;
-    std::vector<GifColorType> palette(256);
-    if (GifQuantizeBuffer(static_cast<unsigned>(width_), static_cast<unsigned>(height_), &colours, red.data(), green.data(),
-                          blue.data(), indices.data(), palette.data()) == GIF_ERROR) {
-        error = "cannot reduce a frame to 256 colours";
-        return false;
-    }
-    ColorMapObject* map = GifMakeMapObject(256, palette.data());
+    // Onto the fixed palette with an ordered dither: flat art stays flat, gradients stay
+    // smooth, and a pixel that does not change keeps its index from frame to frame.
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    auto level = [](int value, int levels, int threshold) {
+        const float step = 255.0f / static_cast<float>(levels - 1);
+        const float nudged = static_cast<float>(value) + (static_cast<float>(threshold) / 16.0f - 0.5f) * step;
+        return std::clamp(static_cast<int>(nudged / step + 0.5f), 0, levels - 1);
+    };
+    std::vector<GifByteType> row(static_cast<std::size_t>(width_));
     GraphicsControlBlock control{};
     control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
-    bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
-              EGifPutImageDesc(gif_, 0, 0, width_, height_, false, map) != GIF_ERROR;
-    for (int y = 0; ok && y < height_; ++y)
-        ok = EGifPutLine(gif_, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_), width_) != GIF_ERROR;
-    GifFreeMapObject(map);
+    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
+              EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) != GIF_ERROR;
+    for (int y = 0; ok && y < height_; ++y) {
+        const auto* pixels = static_cast<const Uint8*>(frame->pixels) + y * frame->pitch;
+        for (int x = 0; x < width_; ++x) {
+            const int t = kBayer[y % 4][x % 4];
+            const int r = level(pixels[4 * x], kReds, t), g = level(pixels[4 * x + 1], kGreens, t),
+                      b = level(pixels[4 * x + 2], kBlues, t);
+            row[static_cast<std::size_t>(x)] = static_cast<GifByteType>((r * kGreens + g) * kBlues + b);
+        }
+        ok = EGifPutLine(gif_, row.data(), width_) != GIF_ERROR;
+    }
     if (!ok) error = "cannot write \"" + path_ + "\" (" + GifError(gif_->Error) + ")";
     return ok;
 }

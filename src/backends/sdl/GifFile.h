@@ -1,6 +1,6 @@
 #pragma once
-// An animated GIF written frame by frame through giflib: each frame gets its own palette of
-// 256 colours, and the whole plays in a loop.
+// An animated GIF written frame by frame through giflib, on one fixed palette of 252 colours
+// with an ordered dither, playing in a loop.
 #include <string>
 
 struct GifFileType;
