@@ -25,7 +25,7 @@ bool ParseDouble(const std::string& text, double& out) {
 
 bool IsDesktopWord(const std::string& word) {
     return word == "--window" || word == "--fullscreen" || word == "--font" || word == "--screenshot" ||
-           word == "--scene" || word == "--frames";
+           word == "--scene" || word == "--frames" || word == "--renderer";
 }
 bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen"; }
 }  // namespace
@@ -36,7 +36,7 @@ const char* GameUsage() {
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
            "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
            "       match3 leaderboard [--data-dir DIR]\n"
-           "desktop options: --window WxH, --fullscreen, --font FILE\n";
+           "desktop options: --window WxH, --fullscreen, --font FILE, --renderer auto|software|accelerated\n";
 }
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args) {

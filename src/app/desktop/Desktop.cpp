@@ -43,7 +43,8 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     int width = 540, height = 960, frames = 120;
     bool fullscreen = false;
     std::string font, screenshot, scene = kMenuScene;
-    bool sceneGiven = false, framesGiven = false;
+    bool sceneGiven = false, framesGiven = false, rendererGiven = false;
+    RendererWish renderer = RendererWish::Auto;
     auto fail = [](std::string message) { return DesktopCommand{std::nullopt, std::nullopt, std::move(message)}; };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -59,6 +60,11 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
         } else if (word == "--font") {
             if (value.empty()) return fail("--font needs a file");
             font = value;
+        } else if (word == "--renderer") {
+            auto wish = ParseRendererWish(value);
+            if (!wish) return fail("--renderer takes auto, software or accelerated, not \"" + value + "\"");
+            renderer = *wish;
+            rendererGiven = true;
         } else if (word == "--screenshot") {
             if (value.empty()) return fail("--screenshot needs a file");
             screenshot = value;
@@ -76,9 +82,11 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     }
     if (screenshot.empty()) {
         if (sceneGiven || framesGiven) return fail("--scene and --frames go with --screenshot");
-        return {DesktopOptions{game, width, height, fullscreen, font}, std::nullopt, ""};
+        return {DesktopOptions{game, width, height, fullscreen, font, renderer}, std::nullopt, ""};
     }
     if (fullscreen) return fail("--fullscreen makes no sense with --screenshot");
+    // A picture is always painted by the software renderer, the same on every machine.
+    if (rendererGiven) return fail("--renderer makes no sense with --screenshot");
     return {std::nullopt, ScreenshotOptions{game, screenshot, scene, frames, width, height, font}, ""};
 }
 
@@ -91,6 +99,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         backendOptions.height = options.height;
         backendOptions.fullscreen = options.fullscreen;
         backendOptions.fontPath = options.font;
+        backendOptions.renderer = options.renderer;
         SdlBackend backend(backendOptions);
         Random::Seed(SeedOf(options.game));
         SceneManager& scenes = backend.engine().Scenes();
@@ -130,7 +139,7 @@ int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
         backendOptions.height = options.height;
         backendOptions.fontPath = options.font;
         backendOptions.virtualClock = true;
-        backendOptions.softwareRenderer = true;
+        backendOptions.renderer = RendererWish::Software;
         backendOptions.audio = false;
         backendOptions.openLinks = false;
         SdlBackend backend(backendOptions);

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop game and its pictures without a window, for main.cpp to call.
 //
-//   match3 [--window WxH] [--fullscreen] [--font FILE] [--seed S] [--data-dir DIR]
+//   match3 [--window WxH] [--fullscreen] [--font FILE] [--renderer auto|software|accelerated]
+//          [--seed S] [--data-dir DIR]
 //   match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]
 #include <optional>
 #include <ostream>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "backends/sdl/RendererChoice.h"
 
 struct DesktopOptions {
     GameOptions game;  // data folder, seed, quiet
     int width = 540, height = 960;
     bool fullscreen = false;
     std::string font;  // empty: the Debian font
+    RendererWish renderer = RendererWish::Auto;
 };
 
 struct ScreenshotOptions {

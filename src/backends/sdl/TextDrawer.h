@@ -38,6 +38,9 @@ public:
     // Counts the times every line was let go at once (too many sizes), so that the last
     // frame's drawing, which names them, is not compared with.
     std::uint64_t Generation() const { return generation_; }
+    // How many rendered lines and opened font sizes are kept now.
+    std::size_t LineCount() const { return lines_.size(); }
+    std::size_t FontCount() const { return fonts_.size(); }
 
     static const char* DefaultFontPath();
 

@@ -144,6 +144,21 @@ TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
     EXPECT_LT(perFrame, 540 * 960 / 20);
 }
 
+// In a game with no input the timer bar runs down across about 410 pixels in 60 s: the screen
+// is presented only when the bar (and the glow sized with it) is drawn a pixel shorter, about
+// seven times a second, not at every frame.
+TEST(SdlBackend, TheTimerBarIsPresentedOncePerPixelItLoses) {
+    SdlWorld world(kGameScene);
+    world.Frames(2 * kSettleFrames);
+    SdlBackend::PresentCounts before = world.backend->Presents();
+    world.Frames(600);  // ten seconds
+    SdlBackend::PresentCounts after = world.backend->Presents();
+    int presented = after.parts - before.parts + after.whole - before.whole;
+    EXPECT_EQ(after.whole, before.whole);
+    EXPECT_GE(presented, 60);
+    EXPECT_LE(presented, 75);
+}
+
 TEST(SdlBackend, EscapeInTheMenuQuits) {
     SdlWorld world(kMenuScene);
     world.Frames(kSettleFrames);

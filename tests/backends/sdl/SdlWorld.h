@@ -23,7 +23,7 @@ public:
         options.width = width;
         options.height = height;
         options.virtualClock = true;
-        options.softwareRenderer = true;
+        options.renderer = RendererWish::Software;
         options.openLinks = false;
         backend = std::make_unique<SdlBackend>(options);
         Random::Seed(7);
