@@ -25,8 +25,8 @@ bool ParseDouble(const std::string& text, double& out) {
 
 bool IsDesktopWord(const std::string& word) {
     return word == "--window" || word == "--fullscreen" || word == "--font" || word == "--screenshot" ||
-           word == "--scene" || word == "--frames" || word == "--record" || word == "--press" || word == "--swap" ||
-           word == "--after";
+           word == "--scene" || word == "--frames" || word == "--renderer" || word == "--record" || word == "--press" ||
+           word == "--swap" || word == "--after";
 }
 bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen" && word != "--swap"; }
 }  // namespace
@@ -39,7 +39,7 @@ const char* GameUsage() {
            "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
            "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
            "       match3 leaderboard [--data-dir DIR]\n"
-           "desktop options: --window WxH, --fullscreen, --font FILE\n";
+           "desktop options: --window WxH, --fullscreen, --font FILE, --renderer auto|software|accelerated\n";
 }
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args) {

@@ -7,7 +7,7 @@
 #include "app/LeaderboardCommand.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

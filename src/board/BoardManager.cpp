@@ -6,6 +6,7 @@
 
 #include "board/BoardMotion.h"
 #include "board/EffectTile.h"
+#include "board/LineRules.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
 #include "engine/ClassWide.h"
@@ -124,10 +125,7 @@ void BoardManager::ResetBoardSprite() {
 
 const Sprite* BoardManager::DealKind(const Grid<const Sprite*>& K, int x, int y, bool& starved) {
     std::vector<const Sprite*> candidates = characters;
-    if (x >= 2 && K(x - 1, y) == K(x - 2, y)) Exclude(candidates, K(x - 1, y));
-    if (y >= 2 && K(x, y - 1) == K(x, y - 2)) Exclude(candidates, K(x, y - 1));
-    if (x >= 2 && y < ySize - 2 && K(x - 1, y + 1) == K(x - 2, y + 2)) Exclude(candidates, K(x - 1, y + 1));
-    if (x >= 2 && y >= 2 && K(x - 1, y - 1) == K(x - 2, y - 2)) Exclude(candidates, K(x - 1, y - 1));
+    lines::KindsClosingALine(K, x, y, [&](const Sprite* kind) { Exclude(candidates, kind); });
     if (candidates.empty()) {
         // Too few kinds to keep every line out: deal from all of them rather than leave a
         // hole, and say so once for the pass.

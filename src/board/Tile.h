@@ -71,8 +71,8 @@ private:
     // -1 when this tile is not laid out on a live board or a path is not one of the eight
     // directions, and the ray casts must answer.
     int GridRun(std::span<const Vec2> paths, bool mark);
-    // The same along one of the four axes (its index in the order lines are examined), for a
-    // tile known to be laid out on board.
+    // The same along one of the line rules' axes (its index in lines::Axes()), for a tile
+    // known to be laid out on board.
     int AxisRun(const BoardManager& board, int axis, bool mark) const;
     int AxisRun(const Grid<const Sprite*>& kinds, int axis) const;
     // Marks the lines through this tile, each axis's length found by runLength(axis).

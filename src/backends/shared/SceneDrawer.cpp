@@ -146,12 +146,15 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     if (w < 1 || h < 1) return;
     void* texture = art_.Sprite(spriteName, w, h, captioned);
     if (!texture) return;
-    float fw = std::fabs(quad.size.x), fh = std::fabs(quad.size.y);
+    float fw = std::fabs(quad.size.x);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
-    // the copy is crisp, and exact however a repaint of part of the screen clips it.
-    PixelRect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))), h};
-    PixelRectF dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - fh * 0.5f), static_cast<float>(src.w),
-                  static_cast<float>(h)};
+    // the copy is crisp, and exact however a repaint of part of the screen clips it. Its
+    // place follows from its whole size and its filled width from the same width as any
+    // overlay sized by the fill, so that a shrinking picture (the timer bar and its glow)
+    // moves on screen only when its drawn width changes by a pixel.
+    PixelRect src{0, 0, std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w), h};
+    PixelRectF dst{std::round(quad.centre.x - static_cast<float>(w) * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
+                   static_cast<float>(src.w), static_cast<float>(h)};
     int flip = (quad.size.x < 0 ? kFlipHorizontal : kFlipNone) | (quad.size.y < 0 ? kFlipVertical : kFlipNone);
     list_.ops.push_back({texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
 }

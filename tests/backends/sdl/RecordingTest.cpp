@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 #include "persistence/TestSupport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "app/desktop/Desktop.h"
 #include "board/MoveFinder.h"
-#include "backends/sdl/Desktop.h"
 #include "backends/sdl/SdlWorld.h"
 #include "board/BoardManager.h"
 #include "board/Tile.h"
@@ -155,6 +155,22 @@ TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
     ASSERT_GT(parts, 0);
     long long perFrame = (after.partPixels - before.partPixels) / parts;
     EXPECT_LT(perFrame, 540 * 960 / 20);
+}
+
+// In a game with no input the timer bar runs down across about 410 pixels in 60 s: the screen
+// is presented only when the bar (and the glow sized with it) is drawn a pixel shorter, about
+// seven times a second, not at every frame. (Measured before the hint starts to pulse, 5 s
+// after the board came to rest without a press.)
+TEST(SdlBackend, TheTimerBarIsPresentedOncePerPixelItLoses) {
+    SdlWorld world(kGameScene);
+    world.Frames(2 * kSettleFrames);
+    SdlBackend::PresentCounts before = world.backend->Presents();
+    world.Frames(120);  // two seconds
+    SdlBackend::PresentCounts after = world.backend->Presents();
+    int presented = after.parts - before.parts + after.whole - before.whole;
+    EXPECT_EQ(after.whole, before.whole);
+    EXPECT_GE(presented, 12);
+    EXPECT_LE(presented, 15);
 }
 
 TEST(SdlBackend, EscapeInTheMenuQuits) {

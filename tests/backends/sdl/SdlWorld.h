@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/sdl/ScreenScript.h"
+#include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -24,7 +24,7 @@ public:
         options.width = width;
         options.height = height;
         options.virtualClock = true;
-        options.softwareRenderer = true;
+        options.renderer = RendererWish::Software;
         options.openLinks = false;
         backend = std::make_unique<SdlBackend>(options);
         Random::Seed(7);

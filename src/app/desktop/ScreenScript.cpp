@@ -1,4 +1,4 @@
-#include "backends/sdl/ScreenScript.h"
+#include "app/desktop/ScreenScript.h"
 
 #include <SDL.h>
 

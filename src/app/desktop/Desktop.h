@@ -1,7 +1,8 @@
 #pragma once
 // The desktop game and its pictures without a window, for main.cpp to call.
 //
-//   match3 [--window WxH] [--fullscreen] [--font FILE] [--seed S] [--data-dir DIR]
+//   match3 [--window WxH] [--fullscreen] [--font FILE] [--renderer auto|software|accelerated]
+//          [--seed S] [--data-dir DIR]
 //   match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]
 //                                [--press NAME]... [--swap [--after N]]
 //   match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "backends/sdl/RendererChoice.h"
 
 struct DesktopOptions {
     GameOptions game;  // data folder, seed, quiet
     int width = 540, height = 960;
     bool fullscreen = false;
     std::string font;  // empty: the Debian font
+    RendererWish renderer = RendererWish::Auto;
 };
 
 struct ScreenshotOptions {

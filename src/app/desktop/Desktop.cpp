@@ -1,4 +1,4 @@
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 
 #include "app/GameSession.h"
 #include "backends/sdl/GifFile.h"
-#include "backends/sdl/ScreenScript.h"
+#include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -46,7 +46,8 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     bool fullscreen = false, swap = false, record = false;
     std::string font, screenshot, scene = kMenuScene;
     std::vector<std::string> presses;
-    bool sceneGiven = false, framesGiven = false, afterGiven = false;
+    bool sceneGiven = false, framesGiven = false, afterGiven = false, rendererGiven = false;
+    RendererWish renderer = RendererWish::Auto;
     auto fail = [](std::string message) { return DesktopCommand{std::nullopt, std::nullopt, std::move(message)}; };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -66,6 +67,11 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
         } else if (word == "--font") {
             if (value.empty()) return fail("--font needs a file");
             font = value;
+        } else if (word == "--renderer") {
+            auto wish = ParseRendererWish(value);
+            if (!wish) return fail("--renderer takes auto, software or accelerated, not \"" + value + "\"");
+            renderer = *wish;
+            rendererGiven = true;
         } else if (word == "--screenshot" || word == "--record") {
             if (value.empty()) return fail(word + " needs a file");
             if (!screenshot.empty()) return fail("one picture at a time: --screenshot or --record, once");
@@ -93,9 +99,11 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     if (screenshot.empty()) {
         if (sceneGiven || framesGiven || swap || afterGiven || !presses.empty())
             return fail("--scene, --frames, --press, --swap and --after go with --screenshot");
-        return {DesktopOptions{game, width, height, fullscreen, font}, std::nullopt, ""};
+        return {DesktopOptions{game, width, height, fullscreen, font, renderer}, std::nullopt, ""};
     }
     if (fullscreen) return fail("--fullscreen makes no sense with --screenshot or --record");
+    // A picture is always painted by the software renderer, the same on every machine.
+    if (rendererGiven) return fail(std::string("--renderer makes no sense with ") + (record ? "--record" : "--screenshot"));
     if (afterGiven && !swap) return fail("--after counts the frames after --swap");
     if (record && (sceneGiven || swap || afterGiven || !presses.empty()))
         return fail("--record plays the Game scene and makes its own swap; it takes --frames, --seed and --window");
@@ -124,6 +132,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         backendOptions.height = options.height;
         backendOptions.fullscreen = options.fullscreen;
         backendOptions.fontPath = options.font;
+        backendOptions.renderer = options.renderer;
         SdlBackend backend(backendOptions);
         Random::Seed(SeedOf(options.game));
         SceneManager& scenes = backend.engine().Scenes();
@@ -167,7 +176,7 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
         backendOptions.height = options.height;
         backendOptions.fontPath = options.font;
         backendOptions.virtualClock = true;
-        backendOptions.softwareRenderer = true;
+        backendOptions.renderer = RendererWish::Software;
         backendOptions.audio = false;
         backendOptions.openLinks = false;
         SdlBackend backend(backendOptions);
