@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/BoardManager.h"
+#include "board/BoardMotion.h"
 #include "board/LineRules.h"
 #include "engine/ClassWide.h"
 #include "engine/Physics.h"
@@ -252,8 +253,10 @@ void Tile::OnPointerDrag(const PointerEvent& event) {
         MarkClearMatches();
         BoardManager* board = BoardManager::Instance();
         board->StartRoutine(board->ClearTilesAndShift());
+        if (BoardMotion* motion = board->Motion()) motion->Swapped(*this, *other, true);
     } else {
         StartRoutine(SwapPrevSprite(other->Render()));
+        if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->Swapped(*this, *other, false);
     }
     Deselect();
     bNewMouseDown = false;
@@ -275,6 +278,9 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
     Finally notShifting([] { BoardManager::IsShifting = false; });
-    co_await Seconds(0.2);
+    co_await Seconds(SWAP_BACK_SECONDS);
     SwapSprite(render2.Get());
+    if (SpriteRenderer* back = render2.Get())
+        if (Tile* other = back->Object().Find<Tile>())
+            if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->SwappedBack(*this, *other);
 }

@@ -56,6 +56,10 @@ public:
     // Where the layout put this tile, so that neighbours can be answered from the board's grid
     // (the same tiles a ray cast along the eight directions finds, without the casts).
     void SetCell(const BoardManager& board, int x, int y);
+    int CellX() const { return cellX_; }
+    int CellY() const { return cellY_; }
+
+    static constexpr double SWAP_BACK_SECONDS = 0.2;
 
 private:
     SceneObject* GetAdjacent(Vec2 castDir) const;

@@ -169,6 +169,7 @@ void Engine::PointerDown(Vec2 position) {
     pointerPosition_ = position;
     pointerHeld_ = true;
     pressedThisFrame_ = true;
+    ++pressCount_;
     pressed_ = HitTest(position);
     DeliverToPressed(&Component::OnPointerPress);
 }

@@ -73,6 +73,8 @@ public:
 
     bool KeyReleased(Key key) const { return keysReleased_.contains(key); }
     bool PointerHeld() const { return pointerHeld_; }
+    // Presses since the engine was made, for what waits on a quiet pointer (a hint).
+    std::uint64_t PressCount() const { return pressCount_; }
     Vec2 PointerPosition() const { return pointerPosition_; }
 
     void RequestQuit();
@@ -98,6 +100,7 @@ private:
     float deltaTime_ = 0;
     std::int64_t milliseconds_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t pressCount_ = 0;
     int screenWidth_ = 1280, screenHeight_ = 1920;
 
     std::vector<InputEvent> events_;

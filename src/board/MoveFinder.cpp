@@ -1,4 +1,4 @@
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 
 #include <algorithm>
 #include <utility>

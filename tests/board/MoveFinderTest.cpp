@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "engine/Sprite.h"
 #include "support/KindGrid.h"
 
