@@ -53,7 +53,3 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     games::Install(games);
     ready_ = true;
 }
-
-GameSession::~GameSession() {
-    Log::SetMinimumLevel(LogLevel::Info);
-}

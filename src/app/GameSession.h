@@ -16,7 +16,6 @@
 class GameSession {
 public:
     GameSession(const GameOptions& options, std::ostream& err);
-    ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 

@@ -1,7 +1,7 @@
 #pragma once
 // What one run of the game keeps that is not the engine's own frame state: the back-key
-// takers, the wall clock and time zone, the preference store, and the service slots of the
-// layers above (the ad network, the games backend). A run is made before anything that uses
+// takers, the wall clock and time zone, the log's minimum level, the preference store, and
+// the service slots of the layers above (the ad network, the games backend). A run is made before anything that uses
 // them (the game session makes one before it opens the store and installs the services; the
 // command-line tools make their own) and dropped after, taking all of it along, so nothing of
 // one run reaches the next. Runs nest: the newest one not yet dropped is current. Code outside
@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/BackKey.h"
+#include "engine/Log.h"
 
 class PreferenceStore;
 class TimeZone;
@@ -31,6 +32,7 @@ public:
     // Microseconds since 1970 UTC; empty for the real clock.
     std::function<std::int64_t()> clock;
     std::shared_ptr<const TimeZone> zone;  // never null
+    LogLevel logMinimum = LogLevel::Info;
     std::unique_ptr<PreferenceStore> preferences;  // never null
 
     // The run's one T, made on first use: where a layer above the engine keeps its run state.

@@ -1,5 +1,5 @@
-// What one run sets up (back-key takers, the wall clock and zone, the preference store, the
-// ad network and games backend) goes with it: a run made after it starts from none of it, and
+// What one run sets up (back-key takers, the wall clock and zone, the log's level, the
+// preference store, the ad network and games backend) goes with it: a run made after it starts from none of it, and
 // the process's own run is as it was.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "backends/headless/HeadlessBackend.h"
 #include "engine/BackKey.h"
+#include "engine/Log.h"
 #include "engine/RunContext.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/time/WallClock.h"
@@ -16,6 +17,7 @@
 #include "services/FakeAdNetwork.h"
 #include "services/GamesService.h"
 #include "services/standin/LocalGames.h"
+#include "support/LogCapture.h"
 
 namespace {
 struct Slot {
@@ -32,6 +34,12 @@ const Slot kSlots[] = {
      [] { return WallClock::UnixMicrosNow() == 42; }},
     {"time zone", [] { WallClock::SetZone(std::make_shared<FakeTimeZone>("Test/Marked", 3 * 3600)); },
      [] { return WallClock::Zone().Name() == "Test/Marked"; }},
+    {"quiet log", [] { Log::SetMinimumLevel(LogLevel::Warning); },
+     [] {
+         LogCapture log;
+         Log::Info("said");
+         return log.lines.empty();
+     }},
     {"preference store", [] { Preferences::Active().SetInt("left.by.a.run", 5); },
      [] { return Preferences::Active().HasKey("left.by.a.run"); }},
     {"ad network", [] { ads::Install(std::make_unique<FakeAdNetwork>(std::make_shared<FakeAdNetwork::State>())); },
