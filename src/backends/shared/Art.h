@@ -15,6 +15,9 @@ struct ArtEntry {
     Painter paint;
     // False for the fallback panel: a name we have no picture for.
     bool known = true;
+    // One opaque white all over (a shade, a fader): the image's colour alone, which is
+    // drawn as a plain rectangle rather than painted as a picture of its size.
+    bool solid = false;
 };
 
 // captioned: the image carries a text label of its own (a button's caption).

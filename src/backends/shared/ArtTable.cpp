@@ -104,7 +104,10 @@ Painter ByWords(const std::string& name, bool captioned) {
 ArtEntry ArtFor(const std::string& spriteName, bool captioned) {
     const auto& exact = ExactEntries();
     if (auto it = exact.find(spriteName); it != exact.end()) return {it->second, true};
-    if (Painter byWords = ByWords(spriteName, captioned)) return {byWords, true};
+    if (Painter byWords = ByWords(spriteName, captioned)) {
+        auto* function = byWords.target<void (*)(Picture&)>();
+        return {byWords, true, function && *function == &art::Solid};
+    }
     return {art::PlainPanel, false};
 }
 

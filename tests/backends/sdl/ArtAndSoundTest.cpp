@@ -104,6 +104,19 @@ TEST(ArtTable, FindsPicturesByNameOrWordsAndFallsBackToAPanel) {
     EXPECT_NE(Paint("button_music_on").bytes, Paint("button_music_off").bytes);
 }
 
+// A shade or a fader is one opaque white that the image's colour tints, so it can be drawn as
+// a plain rectangle of that colour (the game-over shade is 4000 canvas units wide: as a
+// picture, 11 MB painted for one colour). Nothing with a shape of its own counts as solid.
+TEST(ArtTable, ShadesAreSolidAndPaintOneOpaqueWhite) {
+    for (const char* name : {"panel_shade", "fader"}) {
+        EXPECT_TRUE(ArtFor(name).solid) << name;
+        Painted painted = Paint(name);
+        EXPECT_TRUE(std::all_of(painted.bytes.begin(), painted.bytes.end(), [](std::uint8_t v) { return v == 255; })) << name;
+    }
+    for (const char* name : {"panel_gameover", "popup_panel", "tile_3", "zzz_unheard_of", "timer_bar"})
+        EXPECT_FALSE(ArtFor(name).solid) << name;
+}
+
 TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
     std::vector<synth::Samples> sounds;
     for (const std::string& name : synth::EffectNames()) {
