@@ -45,8 +45,9 @@ MixerAudio::MixerAudio() {
 MixerAudio::~MixerAudio() {
     if (silentToQuit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (!device_) return;
-    sounds_.reset();
+    // The device first: closing it waits for its thread's last mix, which reads the sounds.
     SDL_CloseAudioDevice(device_);
+    sounds_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

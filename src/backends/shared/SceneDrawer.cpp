@@ -70,7 +70,7 @@ void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
     for (const auto& object : scene.Objects()) {
         bool drawn = true, checked = false;
         parts_.ForEachSpriteRenderer(*object, [&](const SpriteRenderer* r) {
-            if (!drawn || !r->sprite || r->color.a <= 0) return;
+            if (!drawn || !r->sprite || r->color.a <= 0 || r->drawAlpha <= 0) return;
             if (!checked) {
                 checked = true;
                 drawn = !object->IsDestroyed() && object->IsActive() && !underCanvas(*object);
@@ -84,9 +84,12 @@ void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
     for (const WorldItem& item : worldItems_) {
         Vec3 scale = item.object->WorldScale();
         Vec2 natural = item.renderer->sprite->NaturalSize();
-        Vec2 size{natural.x * scale.x * engine.pixelsPerUnit * pixelScale_.x, natural.y * scale.y * engine.pixelsPerUnit * pixelScale_.y};
-        Vec2 centre = ToOutput(engine.WorldToScreen(item.object->WorldPosition().XY()));
-        DrawPicture(item.renderer->sprite->Name(), {centre, size}, item.renderer->color, 1);
+        float drawn = item.renderer->drawScale * engine.pixelsPerUnit;
+        Vec2 size{natural.x * scale.x * drawn * pixelScale_.x, natural.y * scale.y * drawn * pixelScale_.y};
+        Vec2 centre = ToOutput(engine.WorldToScreen(item.renderer->DrawnPosition()));
+        Color colour = item.renderer->color;
+        colour.a *= item.renderer->drawAlpha;
+        DrawPicture(item.renderer->sprite->Name(), {centre, size}, colour, 1);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 #include "backends/sdl/RendererChoice.h"
 
 TEST(RendererChoice, KnowsTheRasterisersThatRunOnTheProcessor) {
