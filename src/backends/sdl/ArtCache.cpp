@@ -7,6 +7,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "backends/shared/Art.h"
 #include "engine/Log.h"
 
@@ -23,6 +27,8 @@ std::size_t RecentSlot(const std::string& name, int width, int height, std::size
     return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
 }
 
+// Letting go of this many bytes of pictures at once hands the heap's free pages back.
+constexpr std::size_t kTrimAfter = 512 * 1024;
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
 
@@ -126,13 +132,20 @@ std::size_t ArtCache::Bytes() const {
 void ArtCache::EndFrame() {
     ++frame_;
     if (frame_ % kSweepEvery != 0) return;
+    std::size_t freed = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             for (Recent& r : recent_) r = {};
+            freed += static_cast<std::size_t>(std::get<1>(it->first)) * static_cast<std::size_t>(std::get<2>(it->first)) * 4;
             SDL_DestroyTexture(it->second.texture);
             it = entries_.erase(it);
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // Pictures of a screen that has gone (a game-over panel, an ad's page) free megabytes
+    // among what stays; without this the heap keeps their pages and RSS steps up with each.
+    if (freed >= kTrimAfter) malloc_trim(0);
+#endif
 }
