@@ -2,15 +2,18 @@
 // A Game scene with the real board and what it leans on (play state, HUD with the timer
 // bar's centre marker, sound effects), run on the headless back end and driven with real
 // pointer events.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "engine/Audio.h"
 #include "engine/Scene.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/UiImage.h"
 #include "play/GUIManager.h"
@@ -104,6 +107,16 @@ struct BoardGame {
     static bool AtRest() { return !BoardManager::IsMatching && !BoardManager::IsShifting; }
     bool Settle() { return backend.RunUntil(AtRest, 60); }
 
+    // Made first and dropped last: a run of the game from the program's start, on a store of
+    // its own, whatever earlier tests in this process left in theirs.
+    struct FreshRun {
+        FreshRun() : previous(Preferences::Install(PreferenceStore::InMemory())) { ResetRunState(); }
+        ~FreshRun() {
+            Preferences::Install(std::move(previous));
+            ResetRunState();
+        }
+        std::unique_ptr<PreferenceStore> previous;
+    } freshRun;
     HeadlessBackend backend;
     BoardManager* board = nullptr;
     std::vector<Credit> credits;
