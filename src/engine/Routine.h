@@ -11,13 +11,14 @@
 // Starting a routine runs its first step at once, up to its first wait. Every wait ends no
 // earlier than the next frame. A routine belongs to the component that started it and ends
 // when that component's object is destroyed or deactivated, or when it is stopped.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
-#include <vector>
 #include <utility>
+#include <vector>
+
+#include "engine/Coroutine.h"
 
 class Component;
 class Scheduler;

@@ -1,0 +1,10 @@
+#pragma once
+// The game's state as one line of JSON, read-only, for checks from outside the program (the
+// web page offers it to its browser tests): the scene, the play state and popup flags, the
+// clock, score and moves, the hearts and shuffles, the switches, the best score and the
+// board's kinds. Reading it creates nothing: a manager the scene lacks reads as null.
+#include <string>
+
+class Engine;
+
+std::string StateViewJson(Engine& engine);

@@ -1,0 +1,93 @@
+#include "backends/shared/ArtCache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "backends/shared/Art.h"
+#include "engine/Log.h"
+
+namespace {
+// About five seconds at 60 frames a second.
+constexpr std::uint64_t kKeepFrames = 300;
+constexpr int kMaxSide = 4096;
+// The backdrop is soft, so a quarter of the pixels do, scaled up.
+constexpr int kBackdropDivisor = 4;
+
+// Where a picture's name lies picks its place among the recent ones (the key decides).
+std::size_t RecentSlot(const std::string& name, int width, int height, std::size_t slots) {
+    auto at = reinterpret_cast<std::uintptr_t>(name.data());
+    return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
+}
+
+// Every 64 frames is often enough to look for art gone out of use.
+constexpr std::uint64_t kSweepEvery = 64;
+
+}  // namespace
+
+int ArtCache::BackdropBlock() { return kBackdropDivisor; }
+
+ArtCache::~ArtCache() {
+    for (auto& [key, entry] : entries_) uploader_.Release(entry.texture);
+}
+
+template <class Paint>
+void* ArtCache::Get(const KeyView& key, Paint paint, bool opaque) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        Picture picture(std::get<1>(key), std::get<2>(key));
+        paint(picture);
+        void* texture = uploader_.Upload(picture, opaque);
+        Key owned{std::string(std::get<0>(key)), std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+        it = entries_.emplace(std::move(owned), Entry{texture, 0}).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+}
+
+void* ArtCache::FromRecent(const std::string& name, int width, int height, bool captioned) {
+    Recent& r = recent_[RecentSlot(name, width, height, std::size(recent_))];
+    if (!r.key || *r.key != KeyView{name, width, height, captioned}) return nullptr;
+    r.entry->lastUsed = frame_;
+    return r.entry->texture;
+}
+
+void ArtCache::Remember(const std::string& name, int width, int height, bool captioned) {
+    auto it = entries_.find(KeyView{name, width, height, captioned});
+    if (it != entries_.end()) recent_[RecentSlot(name, width, height, std::size(recent_))] = {&it->first, &it->second};
+}
+
+void* ArtCache::Sprite(const std::string& name, int width, int height, bool captioned) {
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    if (void* texture = FromRecent(name, width, height, captioned)) return texture;
+    void* texture = Get({name, width, height, captioned}, [&](Picture& picture) {
+        ArtEntry art = ArtFor(name, captioned);
+        if (!art.known && reportedUnknown_.insert(name).second)
+            Log::Info("Art: no picture for the sprite \"" + name + "\"; it is drawn as a plain panel");
+        art.paint(picture);
+    });
+    Remember(name, width, height, captioned);
+    return texture;
+}
+
+BackdropPicture ArtCache::Backdrop(int width, int height) {
+    int w = std::clamp(width / kBackdropDivisor, 1, kMaxSide), h = std::clamp(height / kBackdropDivisor, 1, kMaxSide);
+    void* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop, true);
+    return {texture, w, h};
+}
+
+void ArtCache::EndFrame() {
+    ++frame_;
+    if (frame_ % kSweepEvery != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            for (Recent& r : recent_) r = {};
+            uploader_.Release(it->second.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,77 @@
+// What the browser tests share: a static server for build/web on 127.0.0.1, and Debian's
+// Chromium in a phone's profile (touch, 3 device pixels to a CSS pixel, a portrait screen).
+"use strict";
+const http = require("http");
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const puppeteer = require("puppeteer-core");
+
+const root = path.resolve(__dirname, "../../build/web");
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+  ".webmanifest": "application/manifest+json", ".png": "image/png",
+};
+
+// Serves build/web as a static host would, gzipped when asked; `served` counts the bytes
+// put on the wire, by file.
+function serve() {
+  const served = new Map();
+  const server = http.createServer((request, response) => {
+    let file = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (file.endsWith("/")) file += "index.html";
+    const full = path.join(root, path.normalize(file));
+    if (!full.startsWith(root) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    let body = fs.readFileSync(full);
+    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": "no-cache" };
+    if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers["Content-Encoding"] = "gzip";
+    }
+    served.set(file, (served.get(file) || 0) + body.length);
+    response.writeHead(200, headers);
+    response.end(body);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
+    resolve({ url: "http://127.0.0.1:" + server.address().port + "/", served, close: () => server.close() });
+  }));
+}
+
+const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
+
+async function launch(userDataDir) {
+  const args = ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
+  if (userDataDir) args.push("--user-data-dir=" + userDataDir);
+  return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+}
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({
+    viewport: phone,
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36",
+  });
+  page.logs = [];
+  page.on("console", (message) => page.logs.push(message.text()));
+  page.on("pageerror", (error) => page.logs.push("page error: " + error.message));
+  await page.goto(url, { waitUntil: "load" });
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  return page;
+}
+
+const state = (page) => page.evaluate(() => window.match3State());
+async function until(page, test, what, timeout = 15000) {
+  const start = Date.now();
+  for (;;) {
+    const s = await state(page);
+    if (test(s)) return s;
+    if (Date.now() - start > timeout) throw new Error("waited in vain for " + what + "; state " + JSON.stringify(s));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { root, serve, launch, open, state, until, phone };
