@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/MoveFinder.h"
 #include "board/BoardManager.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/ui/Button.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
@@ -42,6 +44,42 @@ std::string BoardJson(const BoardManager& board) {
     out << "]";
     return out.str();
 }
+std::string Point(Vec2 p) {
+    std::ostringstream out;
+    out << "[" << p.x << "," << p.y << "]";
+    return out.str();
+}
+
+// Where each shown button lies on the engine's screen (y up), by its object's name.
+std::string ControlsJson(Engine& engine, const Scene& scene) {
+    std::ostringstream out;
+    out << "{";
+    bool first = true;
+    for (const auto& object : scene.Objects()) {
+        const Button* button = object->Find<Button>();
+        if (!button || object->IsDestroyed() || !object->IsActive()) continue;
+        out << (first ? "" : ",") << Quoted(object->name) << ":" << Point(engine.CanvasToScreen(object->WorldPosition().XY()));
+        first = false;
+    }
+    out << "}";
+    return out.str();
+}
+
+// A swap that makes a line, as screen points of the tile to press and of its neighbour.
+std::string SwapJson(Engine& engine, const BoardManager& board) {
+    if (board.tiles.Empty()) return "null";
+    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
+    for (int x = 0; x < board.xSize; ++x)
+        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    std::vector<Swap> swaps = LineMakingSwaps(kinds);
+    if (swaps.empty()) return "null";
+    const Swap& swap = swaps.front();
+    SceneObject* from = board.tiles(swap.x, swap.y).Get();
+    SceneObject* to = board.tiles(swap.x + swap.dx, swap.y + swap.dy).Get();
+    if (!from || !to) return "null";
+    return "{\"from\":" + Point(engine.WorldToScreen(from->WorldPosition().XY())) +
+           ",\"to\":" + Point(engine.WorldToScreen(to->WorldPosition().XY())) + "}";
+}
 }  // namespace
 
 std::string StateViewJson(Engine& engine) {
@@ -53,6 +91,9 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"quit\":" << (engine.QuitRequested() ? "true" : "false");
     const GameManager* game = scene ? scenes.FindActive<GameManager>() : nullptr;
     out << ",\"playState\":" << (game ? std::to_string(game->iPlayState) : "null");
+    // The fader covers the screen, and takes its touches, while a scene fades in or out.
+    const SceneObject* fader = game ? game->faderObj.Get() : nullptr;
+    out << ",\"fading\":" << (fader && fader->IsActive() ? "true" : "false");
     out << ",\"gameOver\":" << (GameManager::gameOver ? "true" : "false") << ",\"popup\":" << (GameManager::bPopup ? "true" : "false");
     const GUIManager* gui = scene ? scenes.FindActive<GUIManager>() : nullptr;
     out << ",\"clockMs\":" << (gui ? std::to_string(gui->RemainMilliSecond()) : "null");
@@ -67,6 +108,9 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"busy\":" << (BoardManager::IsShifting || BoardManager::IsMatching ? "true" : "false");
     const BoardManager* board = scene ? scenes.FindActive<BoardManager>() : nullptr;
     out << ",\"board\":" << (board ? BoardJson(*board) : "null");
+    out << ",\"swap\":" << (board ? SwapJson(engine, *board) : "null");
+    out << ",\"screen\":[" << engine.ScreenWidth() << "," << engine.ScreenHeight() << "]";
+    out << ",\"controls\":" << (scene ? ControlsJson(engine, *scene) : "{}");
     out << "}";
     return out.str();
 }

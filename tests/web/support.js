@@ -37,7 +37,10 @@ function serve() {
     response.end(body);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
-    resolve({ url: "http://127.0.0.1:" + server.address().port + "/", served, close: () => server.close() });
+    resolve({
+      url: "http://127.0.0.1:" + server.address().port + "/", served,
+      close: () => server.close(), closeAll: () => server.closeAllConnections(),
+    });
   }));
 }
 
@@ -75,3 +78,58 @@ async function until(page, test, what, timeout = 15000) {
 }
 
 module.exports = { root, serve, launch, open, state, until, phone };
+
+// A point of the engine's screen (y up) in CSS pixels of the page.
+async function cssPoint(page, point) {
+  const s = await state(page);
+  const view = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+  return { x: (point[0] / s.screen[0]) * view[0], y: (1 - point[1] / s.screen[1]) * view[1] };
+}
+// A finger's tap lasts some frames.
+async function tap(page, point) {
+  const p = await cssPoint(page, point);
+  await page.touchscreen.touchStart(p.x, p.y);
+  await new Promise((r) => setTimeout(r, 80));
+  await page.touchscreen.touchEnd();
+}
+// A finger drawn from one screen point to another over some frames.
+async function swipe(page, fromPoint, toPoint) {
+  const from = await cssPoint(page, fromPoint), to = await cssPoint(page, toPoint);
+  const pause = () => new Promise((r) => setTimeout(r, 50));
+  await page.touchscreen.touchStart(from.x, from.y);
+  await pause();
+  for (const t of [0.25, 0.5, 0.75, 1]) {
+    await page.touchscreen.touchMove(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    await pause();
+  }
+  await page.touchscreen.touchEnd();
+}
+module.exports.swipe = swipe;
+
+// Taps the control until the state shows it took (a scene takes taps once it has faded in).
+async function tapControl(page, name, took, what) {
+  for (let tries = 0; ; ++tries) {
+    const s = await until(page, (s) => !s.fading && s.controls && s.controls[name], "the control " + name);
+    await tap(page, s.controls[name]);
+    try {
+      return await until(page, took, what, 1500);
+    } catch (error) {
+      if (tries >= 8) throw error;
+    }
+  }
+}
+// Into a game from the Menu, by its play control, once the board is dealt and at rest.
+async function startGame(page) {
+  await until(page, (s) => s.scene === "Menu" && !s.fading && s.controls.PlayButton, "the Menu");
+  await tapControl(page, "PlayButton", (s) => s.scene === "Game", "the Game scene");
+  return until(page, (s) => s.scene === "Game" && !s.fading && s.playState === 1 && !s.busy && s.swap, "a game at rest");
+}
+// Waits until the page has copied its records to the browser's storage.
+async function stored(page) {
+  await page.waitForFunction(() => !window.match3Figures().syncing, { timeout: 10000 });
+}
+module.exports.cssPoint = cssPoint;
+module.exports.tap = tap;
+module.exports.tapControl = tapControl;
+module.exports.startGame = startGame;
+module.exports.stored = stored;

@@ -191,7 +191,13 @@ TEST(SqliteStore, FileHasTheAgreedTableAndJournal) {
     store->SetInt("n", 3);
     store->Flush();
     const auto file = folder.path() / "prefs.db";
+#if defined(__EMSCRIPTEN__)
+    // The web build's SQLite has no write-ahead log (a browser's file system has no shared
+    // memory for it): its commits go through the rollback journal.
+    EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "delete\n");
+#else
     EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "wal\n");
+#endif
     EXPECT_EQ(Sql(file, "SELECT type, typeof(value), value FROM prefs WHERE key = 'n'"), "int|integer|3\n");
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('x', 'float', 1)").find("CHECK constraint failed"), std::string::npos);
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('n', 'int', 4)").find("UNIQUE constraint failed"), std::string::npos);

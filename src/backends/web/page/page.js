@@ -328,6 +328,7 @@
     frameWorkMs: Module._match3_frame_work(),
     presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
     heapBytes: HEAPU8.length,
+    syncing: Module.match3Storage.busy || Module.match3Storage.again,
   });
 
   Module.match3Boot = function () {
