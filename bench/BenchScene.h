@@ -14,8 +14,8 @@ public:
     explicit BenchGame(std::uint64_t seed = 7) {
         Log::SetMinimumLevel(LogLevel::Warning);  // scene start-up lines would drown the table
         previous_ = Preferences::Install(PreferenceStore::InMemory());
-        Random::Seed(seed);
         backend_ = std::make_unique<HeadlessBackend>(60);
+        Random::Seed(seed);
         RegisterGameScenes(backend_->engine().Scenes());
         backend_->engine().Scenes().LoadNow(kGameScene);
         backend_->Frame();

@@ -36,6 +36,8 @@ public:
     void DeleteKey(const std::string& key) override { Spend(), inner_->DeleteKey(key); }
     void DeleteAll() override { Spend(), inner_->DeleteAll(); }
     std::map<std::string, Value> All() override { return Spend(), inner_->All(); }
+    std::map<std::string, std::string> Malformed() override { return Spend(), inner_->Malformed(); }
+    bool KeepUnreadable(const std::string& key, const std::string& why) override { return Spend(), inner_->KeepUnreadable(key, why); }
     void Flush() override { Spend(), inner_->Flush(); }
     bool OnDisk() const override { return inner_->OnDisk(); }
 

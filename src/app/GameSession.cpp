@@ -1,10 +1,13 @@
 #include "app/GameSession.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "app/RunState.h"
 #include "engine/Log.h"
 #include "engine/prefs/DataFolder.h"
+#include "engine/prefs/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "services/AdService.h"
 #include "services/GamesService.h"
@@ -18,6 +21,20 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     std::optional<std::filesystem::path> folder;
     try {
         folder = DataFolder::Resolve(options.dataDir);
+        std::string problem;
+        switch (FolderLock::Take(*folder, lock_, problem)) {
+            case FolderLock::Result::Taken: break;
+            case FolderLock::Result::HeldElsewhere:
+                // Two games on one folder would each overwrite the other's records.
+                err << "match3: " << problem << "; close it first, or give this one another --data-dir\n";
+                return;
+            case FolderLock::Result::Failed:
+                // A folder that cannot be written keeps nothing of this run to be overwritten;
+                // the store says so itself.
+                if (access(folder->c_str(), W_OK) == 0)
+                    Log::Warning("Data folder: " + problem + "; a second game on this folder would not be stopped");
+                break;
+        }
         store = PreferenceStore::OpenFolder(*folder);
     } catch (const std::exception& e) {
         if (options.dataDir) {

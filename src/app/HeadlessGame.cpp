@@ -2,6 +2,7 @@
 
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
@@ -21,8 +22,13 @@
 #include "shell/GameManager.h"
 
 namespace {
-// A game that has not ended after this much virtual time is stuck.
-constexpr double kGameTimeLimit = 600;
+// A game in which nothing has scored for this much virtual time is stuck: without bonus time
+// the clock runs out within a minute, and the longest pause (focus lost) is 20 s. A player who
+// keeps earning bonus time plays on, so a good game may last well past ten minutes.
+constexpr double kIdleLimit = 180;
+// A game still scoring after this much virtual time has run away (bonus time credited faster
+// than the clock runs): that is a fault too.
+constexpr double kGameTimeLimit = 6 * 3600;
 // Every few games the player goes back to the menu instead of replaying.
 constexpr int kGamesPerMenuVisit = 3;
 
@@ -46,12 +52,10 @@ public:
         return object && object->IsActive();
     }
     bool Settled() {
-        // The fader covers the scene while it fades in; look it up once per scene.
-        Scene* scene = backend_.engine().Scenes().Active();
-        if (scene != faderScene_) {
-            faderScene_ = scene;
-            fader_ = Find("Fader");
-        }
+        // The fader covers the scene while it fades in. The one found reads absent once its
+        // scene is gone; then look again (a scene's address says nothing: a new scene may be
+        // made where the old one was freed).
+        if (!fader_) fader_ = Find("Fader");
         return !fader_ || !fader_->IsActive();
     }
     double Now() const { return backend_.engine().GameTime(); }
@@ -103,6 +107,7 @@ public:
         bool ended = false;    // the game-over panel came up
         bool left = false;     // the player left the game with the back key first
         int score = 0, moves = 0, clears = 0, maxCombo = 0, items = 0;
+        std::string stuck;     // why a game that neither ended nor was left is taken as stuck
     };
 
     Result PlayOneGame() {
@@ -121,9 +126,22 @@ public:
         double backAt = chaos_ && Chance(0.2) ? Now() + moment(random_) : -1;
         bool focusLost = false, focusDone = false, shuffled = false;
 
-        double started = Now();
+        const double started = Now();
+        double lastScored = started;
+        int lastScore = GUIManager::Instance()->Score();
         while (!(GameManager::gameOver && GameManager::Instance()->iPlayState == GameManager::WAIT_STATE)) {
-            if (Now() - started > kGameTimeLimit) return result;
+            if (GUIManager::Instance()->Score() != lastScore) {
+                lastScore = GUIManager::Instance()->Score();
+                lastScored = Now();
+            }
+            if (Now() - lastScored > kIdleLimit) {
+                result.stuck = "nothing scored for " + std::to_string(static_cast<int>(kIdleLimit)) + " s of virtual time";
+                return result;
+            }
+            if (Now() - started > kGameTimeLimit) {
+                result.stuck = "still running after " + std::to_string(static_cast<int>(kGameTimeLimit / 3600)) + " hours of virtual time";
+                return result;
+            }
             if (!focusDone && !focusLost && Now() >= focusAt) {
                 backend_.Focus(false);
                 focusLost = true;
@@ -262,7 +280,6 @@ private:
     }
 
     HeadlessBackend& backend_;
-    Scene* faderScene_ = nullptr;
     Ref<SceneObject> fader_;
     AutoplayBot bot_;
     std::mt19937_64 random_;
@@ -278,10 +295,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     GameSession session(options, err);
     if (!session.Ready()) return 1;
     std::uint64_t seed = options.seed.value_or(1);
-    Random::Seed(seed);
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
 
     HeadlessBackend backend(options.fps);
+    Random::Seed(seed);
     // Saved times (the quit time, heart countdowns) follow the virtual clock from the real
     // time at launch, so that a run of many games sees hearts recharge as a player would.
     std::int64_t launchMicros = WallClock::UnixMicrosNow();
@@ -305,8 +322,7 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
             }
             Player::Result result = player.PlayOneGame();
             if (!result.ended && !result.left) {
-                err << "match3: game " << game << " did not reach game over within 10 minutes of virtual time (seed "
-                    << seed << ")\n";
+                err << "match3: game " << game << " did not reach game over: " << result.stuck << " (seed " << seed << ")\n";
                 return 1;
             }
             totalScore += result.score;
@@ -316,6 +332,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
                 << " ads=" << HouseAds::Use().stats().interstitialsShown
                 << " rewards=" << HouseAds::Use().stats().rewardsEarned << (result.left ? " left" : "") << "\n";
             out.flush();
+            if (!out) {
+                err << "match3: could not write the output after game " << game << "\n";
+                return 1;
+            }
             if (result.left) {
                 inGame = false;
                 continue;
@@ -340,5 +360,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     out << options.games << " games: mean score " << mean.str() << ", best " << SaveData::HighScore << "\n";
     backend.Quit();
     backend.Frame();
+    out.flush();
+    if (!out) {
+        err << "match3: could not write the output\n";
+        return 1;
+    }
     return 0;
 }

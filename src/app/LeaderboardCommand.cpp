@@ -1,6 +1,7 @@
 #include "app/LeaderboardCommand.h"
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "engine/prefs/DataFolder.h"
@@ -21,7 +22,10 @@ int RunLeaderboardCommand(const std::vector<std::string>& args, std::ostream& ou
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (args[at] == "--help" || args[at] == "-h") {
             out << kUsageText;
-            return 0;
+            out.flush();
+            if (out) return 0;
+            err << "match3 leaderboard: could not write the output\n";
+            return 1;
         }
         if (args[at] != "--data-dir") return Usage(err, "unknown argument \"" + args[at] + "\"");
         if (dataDir) return Usage(err, "--data-dir given twice");
@@ -29,21 +33,24 @@ int RunLeaderboardCommand(const std::vector<std::string>& args, std::ostream& ou
         dataDir = args[++at];
     }
     try {
-        const auto folder = DataFolder::Resolve(dataDir);
+        // Reading creates nothing: a folder that is not there holds no scores.
+        const auto folder = dataDir ? std::filesystem::path(*dataDir) : DataFolder::Default();
         auto store = LeaderboardStore::OpenFolderForReading(folder);
         const LocalGamesScript defaults;
         const auto boards = store ? store->Boards() : std::vector<std::string>{};
-        if (boards.empty()) {
-            out << defaults.boardTitle << "\n(no scores yet)\n";
-            return 0;
-        }
+        if (boards.empty()) out << defaults.boardTitle << "\n(no scores yet)\n";
         for (const std::string& board : boards) {
             out << defaults.boardTitle << " (" << board << ")\n";
             for (const std::string& line : LeaderboardLines(store->Entries(board), defaults.playerId)) out << line << '\n';
         }
-        return 0;
     } catch (const std::exception& e) {
         err << "match3 leaderboard: " << e.what() << '\n';
         return 1;
     }
+    out.flush();
+    if (!out) {
+        err << "match3 leaderboard: could not write the output\n";
+        return 1;
+    }
+    return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 template <class T>
@@ -40,8 +42,11 @@ const char* GameUsage() {
 ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     GameOptions options;
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message), false}; };
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
+        // A word given twice would leave one of its values unused without a word.
+        if (word.rfind("--", 0) == 0 && !given.insert(word).second) return fail(word + " given twice");
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];
@@ -88,5 +93,11 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     if (options.chaos && !options.autoplay) return fail("--chaos goes with --headless --autoplay");
     if (options.headless && !options.autoplay)
         return fail("--headless needs --autoplay: without a window nothing else plays the game");
+    // Words of another mode would be ignored without a word.
+    if (options.headless && !options.desktopArgs.empty())
+        return fail(options.desktopArgs.front() + " does not apply to --headless (it is for the window and --screenshot)");
+    if (!options.headless)
+        for (const char* word : {"--games", "--fps"})
+            if (given.count(word)) return fail(std::string(word) + " goes with --headless --autoplay");
     return ParseResult{options, "", false};
 }

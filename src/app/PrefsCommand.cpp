@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <exception>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 
 #include "engine/Log.h"
 #include "engine/prefs/DataFolder.h"
+#include "engine/prefs/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/SaveData.h"
 #include "persistence/zWrenDataPackString.h"
@@ -19,14 +22,17 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kUsageText =
-    "usage: match3 prefs [--data-dir DIR] COMMAND\n"
+    "usage: match3 prefs [--data-dir DIR] [--force] COMMAND\n"
     "  list                        every key, sorted: key<TAB>type<TAB>value\n"
     "  get KEY                     one key in the same form\n"
     "  set KEY int|string VALUE    store a value\n"
     "  delete KEY                  remove a key\n"
     "  wipe                        erase everything and reset the records\n"
     "  decode KEY                  the data pack stored under KEY, one entry a line\n"
-    "Tabs, line breaks and backslashes inside keys and values are shown as \\t, \\n, \\r and \\\\.\n";
+    "Tabs, line breaks and backslashes inside keys and values are shown as \\t, \\n, \\r and \\\\.\n"
+    "A row that cannot be read is listed as key<TAB>malformed<TAB>why; set and delete repair it.\n"
+    "A game's own record is written only with its own type, unless --force is given.\n"
+    "While a game runs on the folder, list, get and decode work and the other commands refuse.\n";
 
 // Strict on purpose: what is typed is what gets stored.
 std::optional<std::int32_t> ParseTypedInt(const std::string& text) {
@@ -67,8 +73,20 @@ std::string KindName(const DataPackValue& value) {
     return "string";
 }
 
+// The type each of the game's own records is read with; null for any other key.
+const char* RecordType(const std::string& key) {
+    static const std::map<std::string, const char*> kTypes = {
+        {SaveData::kDateKey, "string"},        {SaveData::kOptionGroup, "string"},      {SaveData::kMusicKey, "string"},
+        {SaveData::kSfxKey, "string"},         {SaveData::kHighScoreGroup, "string"},   {SaveData::kHighScoreDataKey, "string"},
+        {SaveData::kHeartKey, "int"},          {SaveData::kQuitTimeKey, "string"},      {SaveData::kRechargeKey, "int"},
+    };
+    auto it = kTypes.find(key);
+    return it != kTypes.end() ? it->second : nullptr;
+}
+
 struct Command {
     std::optional<std::string> dataDir;
+    bool force = false;
     std::string name;
     std::vector<std::string> operands;
 };
@@ -107,7 +125,14 @@ int Usage(std::ostream& err, const std::string& problem) {
 int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::ostream& err) {
     const auto& ops = command.operands;
     if (command.name == "list") {
-        for (const auto& [key, value] : store.All()) PrintLine(out, key, value);
+        std::map<std::string, std::optional<PreferenceStore::Value>> rows;
+        for (auto& [key, value] : store.All()) rows.emplace(key, std::move(value));
+        const auto malformed = store.Malformed();
+        for (const auto& [key, why] : malformed) rows.emplace(key, std::nullopt);
+        for (const auto& [key, value] : rows) {
+            if (value) PrintLine(out, key, *value);
+            else out << Escaped(key) << "\tmalformed\t" << Escaped(malformed.at(key)) << '\n';
+        }
         return kDone;
     }
     if (command.name == "wipe") {
@@ -115,20 +140,30 @@ int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::
         return kDone;
     }
     const std::string& key = ops[0];
+    // A malformed row is still there: it can be deleted or written over.
+    if (command.name == "delete" && store.HasKey(key)) {
+        store.DeleteKey(key);
+        store.Flush();
+        return kDone;
+    }
+    if (command.name == "set") {
+        if (const char* own = RecordType(key); own != nullptr && ops[1] != own && !command.force) {
+            err << "match3 prefs: \"" << key << "\" is one of the game's records and holds " << (std::string(own) == "int" ? "an int" : "a string")
+                << "; the game would not read a " << ops[1] << " there (give --force to write it anyway)\n";
+            return kRefused;
+        }
+        if (ops[1] == "int") store.SetInt(key, *ParseTypedInt(ops[2]));
+        else store.SetString(key, ops[2]);
+        store.Flush();
+        return kDone;
+    }
     const auto value = store.Get(key);
-    if (command.name != "set" && !value) {
+    if (!value) {
         err << "match3 prefs: no key \"" << key << "\"\n";
         return kRefused;
     }
     if (command.name == "get") {
         PrintLine(out, key, *value);
-    } else if (command.name == "set") {
-        if (ops[1] == "int") store.SetInt(key, *ParseTypedInt(ops[2]));
-        else store.SetString(key, ops[2]);
-        store.Flush();
-    } else if (command.name == "delete") {
-        store.DeleteKey(key);
-        store.Flush();
     } else if (command.name == "decode") {
         if (!std::holds_alternative<std::string>(*value)) {
             err << "match3 prefs: \"" << key << "\" holds an integer, not a data pack\n";
@@ -152,12 +187,23 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     std::size_t at = 0;
     if (at < args.size() && (args[at] == "--help" || args[at] == "-h")) {
         out << kUsageText;
-        return kDone;
+        out.flush();
+        if (out) return kDone;
+        err << "match3 prefs: could not write the output\n";
+        return kRefused;
     }
-    if (at < args.size() && args[at] == "--data-dir") {
-        if (at + 1 >= args.size() || args[at + 1].empty()) return Usage(err, "--data-dir needs a folder");
-        command.dataDir = args[at + 1];
-        at += 2;
+    // Options come before the command; each at most once.
+    for (; at < args.size() && args[at].rfind("--", 0) == 0; ++at) {
+        if (args[at] == "--data-dir") {
+            if (command.dataDir) return Usage(err, "--data-dir given twice");
+            if (at + 1 >= args.size() || args[at + 1].empty()) return Usage(err, "--data-dir needs a folder");
+            command.dataDir = args[++at];
+        } else if (args[at] == "--force") {
+            if (command.force) return Usage(err, "--force given twice");
+            command.force = true;
+        } else {
+            return Usage(err, "unknown option \"" + args[at] + "\"");
+        }
     }
     if (at >= args.size()) return Usage(err, "no command given");
     command.name = args[at++];
@@ -166,8 +212,10 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     struct Shape {
         const char* name;
         std::size_t operands;
+        bool writes;
     };
-    static constexpr Shape kShapes[] = {{"list", 0}, {"get", 1}, {"set", 3}, {"delete", 1}, {"wipe", 0}, {"decode", 1}};
+    static constexpr Shape kShapes[] = {{"list", 0, false}, {"get", 1, false}, {"set", 3, true},
+                                        {"delete", 1, true}, {"wipe", 0, true}, {"decode", 1, false}};
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes)
         if (command.name == s.name) shape = &s;
@@ -175,6 +223,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (command.operands.size() != shape->operands)
         return Usage(err, "\"" + command.name + "\" takes " + std::to_string(shape->operands) + " argument(s), got " +
                               std::to_string(command.operands.size()));
+    if (command.force && command.name != "set") return Usage(err, "--force goes with set only");
     if (command.name == "set") {
         const std::string& type = command.operands[1];
         if (command.operands[0].empty()) return Usage(err, "the key must not be empty");
@@ -184,17 +233,32 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
 
     LogToStream logToErr(err);
+    int status = kDone;
     try {
-        const auto folder = DataFolder::Resolve(command.dataDir);
-        StoreInstalled installed(PreferenceStore::OpenFolder(folder));
-        PreferenceStore& store = Preferences::Active();
-        if (!store.OnDisk()) {
-            err << "match3 prefs: the preference store in " << folder.string() << " cannot be used (see above); nothing was done\n";
-            return kRefused;
+        std::filesystem::path folder;
+        std::unique_ptr<PreferenceStore> opened;
+        if (shape->writes) {
+            folder = DataFolder::Resolve(command.dataDir);
+            // The running game would overwrite the change with what it holds in memory.
+            if (FolderLock::HeldByAGame(folder)) {
+                err << "match3 prefs: a game is running on the data folder " << folder.string()
+                    << "; close it first (it would overwrite the change); nothing was changed\n";
+                return kRefused;
+            }
+        } else {
+            // Reading creates nothing: a folder or file that is not there reads as empty.
+            folder = command.dataDir ? std::filesystem::path(*command.dataDir) : DataFolder::Default();
         }
-        return Run(command, store, out, err);
+        StoreInstalled installed(PreferenceStore::OpenAsItIs(folder, !shape->writes));
+        status = Run(command, Preferences::Active(), out, err);
     } catch (const std::exception& e) {
         err << "match3 prefs: " << e.what() << "; nothing was changed\n";
         return kRefused;
     }
+    out.flush();
+    if (!out) {
+        err << "match3 prefs: could not write the output\n";
+        return kRefused;
+    }
+    return status;
 }

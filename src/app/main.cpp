@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
 
     ParseResult parsed = ParseGameOptions(args);
     if (parsed.helpAsked) {
-        std::cout << GameUsage();
-        return 0;
+        std::cout << GameUsage() << std::flush;
+        if (std::cout) return 0;
+        std::cerr << "match3: could not write the output\n";
+        return 1;
     }
     if (!parsed.options) {
         std::cerr << "match3: " << parsed.error << "\n" << GameUsage();

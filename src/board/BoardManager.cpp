@@ -7,6 +7,7 @@
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -14,6 +15,12 @@
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::IsShifting, BoardManager::IsMatching, BoardManager::tilesize,
+                                                BoardManager::combo, BoardManager::onColumnCredited);
+}  // namespace
 
 namespace {
 // Removes the first candidate equal to kind; an absent kind removes nothing.
@@ -30,12 +37,8 @@ void BoardManager::OnStart() {
 }
 
 void BoardManager::ForgetLeftoverState() {
-    // A cascade, a swap-back or a highlight cut off by leaving the Game scene ends with its
-    // scene but leaves these class-wide values behind: the new board would refuse every
-    // press, the game would never see the board settle, and the timer marker would never hide.
-    IsShifting = false;
-    IsMatching = false;
-    EffectTile::ForgetShowings();
+    // A press cut off by leaving the Game scene leaves these class-wide values behind. (The
+    // busy flags need nothing here: the routines that set them clear them however they end.)
     Tile::bNewMouseDown = false;
     Tile::swapTile = nullptr;
 }
@@ -174,6 +177,8 @@ const Sprite* BoardManager::KindAt(int x, int y) const {
 Routine BoardManager::ClearTilesAndShift() {
     ++combo;
     IsMatching = true;
+    // Cut off (the scene ends), the cascade is over; finished, the next pass decides.
+    Finally notMatching([] { IsMatching = false; });
     co_await Seconds(GameConfig::CLEAR_GAP);
 
     for (int x = 0; x < xSize; ++x) {
@@ -196,27 +201,33 @@ Routine BoardManager::ClearTilesAndShift() {
     }
     co_await Until([] { return !IsShifting; });
 
+    notMatching.Dismiss();
     ReMarkAllTiles(0);
 }
 
 Routine BoardManager::ShiftTilesDown(int x, int yStart) {
     IsShifting = true;
-    int nullCount = 0;
-    for (int y = yStart; y < ySize; ++y) nullCount += KindAt(x, y) == nullptr;
+    Finally notShifting([] { IsShifting = false; });
+    const int nullCount = EmptyCells(x, yStart);
 
     // Each step fills the lowest gap: everything above it drops one cell and a new kind
     // enters at the top, so after nullCount steps the column is full.
+    // A second cascade, started by a swap during a pause of this one, may be dropping the same
+    // column at the same time and have counted the same gaps: the column is credited with the
+    // gaps its own steps closed, so each emptied cell scores and earns bonus time once.
+    int filled = 0;
     for (int step = 0; step < nullCount; ++step) {
         int y = LowestEmptyRow(x, yStart);
         if (y < 0) continue;
         co_await Seconds(GameConfig::SHIFT_GAP);
+        const int gapsBefore = EmptyCells(x, yStart);
         for (int k = y; k < ySize - 1; ++k) SetKindAt(x, k, KindAt(x, k + 1));
         SetKindAt(x, ySize - 1, GetNewSprite(x, ySize - 1));
+        filled += std::max(0, gapsBefore - EmptyCells(x, yStart));
     }
 
-    CreditColumn(x, nullCount);
+    CreditColumn(x, filled);
     co_await Seconds(GameConfig::WAIT_GAP);
-    IsShifting = false;
 }
 
 void BoardManager::CreditColumn(int x, int nullCount) {
@@ -258,6 +269,12 @@ void BoardManager::ReMarkAllTiles(int startY) {
         StartRoutine(ClearTilesAndShift());  // the cascade goes on: IsMatching stays set
     else
         IsMatching = false;
+}
+
+int BoardManager::EmptyCells(int x, int yStart) const {
+    int count = 0;
+    for (int y = std::max(yStart, 0); y < ySize; ++y) count += KindAt(x, y) == nullptr;
+    return count;
 }
 
 int BoardManager::LowestEmptyRow(int x, int yStart) const {

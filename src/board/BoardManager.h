@@ -72,6 +72,8 @@ private:
     // A board left behind mid-cascade must not hold up this one.
     static void ForgetLeftoverState();
     Routine ShiftTilesDown(int x, int yStart);
+    // The empty cells of column x at yStart and above.
+    int EmptyCells(int x, int yStart) const;
     // The lowest empty row of column x at yStart or above, or -1.
     int LowestEmptyRow(int x, int yStart) const;
     void SetKindAt(int x, int y, const Sprite* kind);

@@ -1,7 +1,13 @@
 #include "board/EffectTile.h"
 
+#include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(EffectTile::target, EffectTile::twinkleCount);
+}  // namespace
 
 namespace {
 constexpr float kFlightSeconds = 0.5f;
@@ -54,8 +60,10 @@ void EffectTile::GoHomeHidden() {
 Routine EffectTile::StarParticle() {
     ++twinkleCount;
     if (SceneObject* shown = target.Get()) shown->SetActive(true);
+    // A showing cut off with its scene still counts down, or the marker would never hide.
+    Finally countDown([] {
+        if (--twinkleCount == 0)
+            if (SceneObject* shown = target.Get()) shown->SetActive(false);
+    });
     co_await Seconds(kShowSeconds);
-    --twinkleCount;
-    if (twinkleCount == 0)
-        if (SceneObject* shown = target.Get()) shown->SetActive(false);
 }

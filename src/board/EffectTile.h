@@ -10,6 +10,8 @@
 class EffectTile : public Clonable<EffectTile> {
 public:
     static inline Ref<SceneObject> target;
+    // Showings of the target under way, however many overlap.
+    static inline int twinkleCount = 0;
 
     Vec3 originPos{};
     Vec3 originScale{1, 1, 1};
@@ -23,8 +25,6 @@ public:
     void EndEffect();
     void OnFrame() override;
 
-    // Showings of the target cut off with their scene never end; a new board forgets them.
-    static void ForgetShowings() { twinkleCount = 0; }
 
 private:
     // Shows the target until 0.5 s after the last arrival, however many overlap.
@@ -34,5 +34,4 @@ private:
     Vec3 targetLastPos{};
     TweenHandle tween;
     bool isMoving = false;
-    static inline int twinkleCount = 0;
 };

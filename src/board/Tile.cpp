@@ -5,11 +5,17 @@
 #include <utility>
 
 #include "board/BoardManager.h"
+#include "engine/ClassWide.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(Tile::selectedColor, Tile::swapTile, Tile::mouseDownPos, Tile::bNewMouseDown);
+}  // namespace
 
 namespace {
 // The four axes a line can lie along, each as its two opposite directions, in the order they
@@ -284,7 +290,7 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
+    Finally notShifting([] { BoardManager::IsShifting = false; });
     co_await Seconds(0.2);
-    BoardManager::IsShifting = false;
     SwapSprite(render2.Get());
 }

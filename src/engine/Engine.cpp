@@ -19,6 +19,7 @@ Engine* g_current = nullptr;
 Engine::Engine() {
     if (g_current) throw std::logic_error("only one engine may exist at a time");
     g_current = this;
+    ObjectTable::SetCurrent(&state_.objects);
 }
 
 Engine::~Engine() {
@@ -26,6 +27,7 @@ Engine::~Engine() {
     scenes_.Unload();
     scheduler_.StopEverything();
     tweens_.Clear();
+    ObjectTable::SetCurrent(nullptr);
     g_current = nullptr;
 }
 
@@ -85,6 +87,13 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
     keysReleased_.clear();
     backKeyTaken_ = false;
     pressedThisFrame_ = false;
+    // Handlers and routines walk the scene all frame: a scene asked for meanwhile replaces it
+    // at the fixed point below.
+    struct SceneLock {
+        SceneManager& scenes;
+        explicit SceneLock(SceneManager& s) : scenes(s) { scenes.LockForFrame(true); }
+        ~SceneLock() { scenes.LockForFrame(false); }
+    } lock(scenes_);
 
     {
         std::lock_guard lock(postedMutex_);

@@ -1,6 +1,7 @@
 #pragma once
-// The engine: one per process (tests make one each). It owns the scenes, the routine
-// scheduler, the tweens and the input state, and runs one frame at a time for its back end.
+// The engine: one at a time (tests make one each). It owns the scenes, the routine
+// scheduler, the tweens, the input state and its run state (EngineState: the object table,
+// the colliders, the random stream), and runs one frame at a time for its back end.
 //
 // The order within one frame, kept by RunFrame:
 //   1. time advances; tasks queued from other threads run (service callbacks)
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineState.h"
 #include "engine/Events.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
@@ -43,6 +45,7 @@ public:
     // Thread-safe: runs fn on the main thread at the start of the next frame.
     void Post(std::function<void()> fn);
 
+    EngineState& State() { return state_; }
     Scheduler& Routines() { return scheduler_; }
     TweenSystem& Tweens() { return tweens_; }
     SceneManager& Scenes() { return scenes_; }
@@ -91,6 +94,7 @@ private:
     void DeliverToPressed(void (Component::*handler)(const PointerEvent&));
     void NotifyQuit();
 
+    EngineState state_;  // first made, last gone: the scenes' objects release their handles into it
     Scheduler scheduler_;
     TweenSystem tweens_;
     SceneManager scenes_;

@@ -1,42 +1,34 @@
 #include "engine/ObjectHandle.h"
 
-// Never destroyed, so that objects torn down at exit can still release their handles. Slot 0
-// stays empty: the null handle.
-ObjectTable::Slots* const ObjectTable::slots_ = new ObjectTable::Slots(1);
+#include <atomic>
 
 namespace {
-std::vector<std::uint32_t>& FreeSlots() {
-    static auto* free = new std::vector<std::uint32_t>;
-    return *free;
-}
-std::size_t g_live = 0;
+// Only tells tables apart; table 0 is none.
+std::atomic<std::uint32_t> g_lastSerial{0};
 }  // namespace
 
+ObjectTable::ObjectTable() : serial_(++g_lastSerial) {}
+
 ObjectHandle ObjectTable::Register(SceneObject* object) {
-    Slots& slots = TheSlots();
-    std::vector<std::uint32_t>& free = FreeSlots();
     std::uint32_t index;
-    if (!free.empty()) {
-        index = free.back();
-        free.pop_back();
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(slots.size());
-        slots.push_back(Slot{});
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back(Slot{});
     }
-    slots[index].object = object;
-    ++g_live;
-    return {index, slots[index].generation};
+    slots_[index].object = object;
+    ++live_;
+    return {index, slots_[index].generation, serial_};
 }
 
 void ObjectTable::Release(ObjectHandle handle) {
-    Slots& slots = TheSlots();
-    if (!handle || handle.index >= slots.size()) return;
-    Slot& slot = slots[handle.index];
+    if (!handle || handle.table != serial_ || handle.index >= slots_.size()) return;
+    Slot& slot = slots_[handle.index];
     if (slot.generation != handle.generation || !slot.object) return;
     slot.object = nullptr;
     ++slot.generation;
-    --g_live;
-    FreeSlots().push_back(handle.index);
+    --live_;
+    free_.push_back(handle.index);
 }
-
-std::size_t ObjectTable::LiveCount() { return g_live; }

@@ -18,10 +18,7 @@ BoxCollider::Box BoxCollider::WorldBox() const {
 }
 
 namespace {
-std::vector<BoxCollider*>& Enrolled() {
-    static std::vector<BoxCollider*> colliders;
-    return colliders;
-}
+std::vector<BoxCollider*>& Enrolled() { return Engine::Current().State().colliders; }
 
 // The active colliders of the active scene, in the order they were made.
 template <class Visit>

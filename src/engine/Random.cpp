@@ -2,11 +2,10 @@
 
 #include <random>
 
+#include "engine/Engine.h"
+
 namespace {
-std::mt19937_64& Stream() {
-    static std::mt19937_64 stream{0x6d61746368337ULL};
-    return stream;
-}
+std::mt19937_64& Stream() { return Engine::Current().State().random; }
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) { Stream().seed(seed); }

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's random numbers: one seedable stream for the whole game, so that a seed
-// replays a run exactly. Ranges are drawn without modulo bias.
+// replays a run exactly. Ranges are drawn without modulo bias. The stream belongs to the
+// running engine (a new engine starts from the same default seed): seed it once the engine
+// exists.
 #include <cstdint>
 
 namespace Random {

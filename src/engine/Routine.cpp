@@ -18,13 +18,31 @@ Routine::~Routine() {
 }
 
 bool Routine::await_suspend(Handle caller) {
+    caller_ = caller;
     auto& promise = caller.promise();
     Scheduler* scheduler = promise.scheduler;
     std::uint64_t child = scheduler->Register(Release(), scheduler->OwnerOf(promise.id), promise.id);
     promise.wait = RoutineWait{RoutineWait::Kind::Child, scheduler->frame_, 0, {}, child};
     scheduler->Resume(child);
-    // A child that ended in its first step lets the caller go on without suspending.
-    return scheduler->entries_.contains(child);
+    // A child that ended in its first step lets the caller go on without suspending, unless
+    // that step stopped the caller: then it suspends here and is destroyed.
+    return scheduler->entries_.contains(child) || scheduler->StopRequested(promise.id);
+}
+
+void Routine::await_resume() {
+    if (!caller_) return;
+    if (auto error = std::exchange(caller_.promise().childError, nullptr)) std::rethrow_exception(error);
+}
+
+Finally::~Finally() {
+    if (!step_) return;
+    try {
+        step_();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("A routine's closing step failed: ") + e.what());
+    } catch (...) {
+        Log::Error("A routine's closing step failed");
+    }
 }
 
 void Seconds::await_suspend(Routine::Handle caller) const {
@@ -73,6 +91,11 @@ RoutineHandle Scheduler::Start(Routine routine, Component* owner) {
 }
 
 bool Scheduler::IsRunning(RoutineHandle routine) const { return routine && entries_.contains(routine.id); }
+
+bool Scheduler::StopRequested(std::uint64_t id) const {
+    auto it = entries_.find(id);
+    return it != entries_.end() && it->second.stopRequested;
+}
 
 void Scheduler::Stop(RoutineHandle routine) {
     auto it = entries_.find(routine.id);
@@ -141,16 +164,7 @@ void Scheduler::Resume(std::uint64_t id) {
     entry.handle.resume();
     entry.running = false;
 
-    auto& promise = entry.handle.promise();
-    if (promise.error) {
-        try {
-            std::rethrow_exception(promise.error);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("A routine failed: ") + e.what());
-        } catch (...) {
-            Log::Error("A routine failed");
-        }
-    }
+    if (entry.handle.promise().error) HandOnFailure(entry, id);
     if (!entry.handle.done() && !entry.stopRequested) return;
 
     bool finished = entry.handle.done();
@@ -166,14 +180,37 @@ void Scheduler::Resume(std::uint64_t id) {
     }
 }
 
+void Scheduler::HandOnFailure(Entry& entry, std::uint64_t id) {
+    std::exception_ptr error = std::exchange(entry.handle.promise().error, nullptr);
+    auto p = entries_.find(entry.parent);
+    if (p != entries_.end() && !p->second.stopRequested) {
+        auto& parent = p->second.handle.promise();
+        if (parent.wait.kind == RoutineWait::Kind::Child && parent.wait.other == id) {
+            parent.childError = error;
+            return;
+        }
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("A routine failed: ") + e.what());
+    } catch (...) {
+        Log::Error("A routine failed");
+    }
+}
+
 void Scheduler::Destroy(std::uint64_t id) {
     auto it = entries_.find(id);
     if (it == entries_.end()) return;
     Routine::Handle handle = it->second.handle;
     std::uint64_t parent = it->second.parent;
     entries_.erase(it);
+    // The child it waits for goes first, as a stack unwinds; a running child (one that
+    // stopped its caller) ends at its own next suspension.
+    std::vector<std::uint64_t> children;
     for (auto& [otherId, other] : entries_)
-        if (other.parent == id) other.parent = 0;  // its children go on by themselves
+        if (other.parent == id) children.push_back(otherId);
+    for (std::uint64_t child : children) Stop(RoutineHandle{child});
     if (parent) {
         // A caller waiting on a stopped child sees it as ended on its next step.
         auto p = entries_.find(parent);

@@ -11,6 +11,13 @@
 // Starting a routine runs its first step at once, up to its first wait. Every wait ends no
 // earlier than the next frame. A routine belongs to the component that started it and ends
 // when that component's object is destroyed or deactivated, or when it is stopped.
+//
+// Lifetimes nest: a routine awaited by another is its child. Stopping the parent stops the
+// child first; a child that fails throws its failure out of the parent's co_await; a stop
+// asked for while a routine runs (by its own child's first step, say) ends it at its next
+// suspension and never lets it go past that co_await. What must happen however a routine
+// ends (a busy flag set at its start) goes in a Finally at the top of its body: the guard
+// runs when the body ends, fails, or is stopped.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -45,6 +52,7 @@ public:
         std::uint64_t id = 0;
         RoutineWait wait;
         std::exception_ptr error;
+        std::exception_ptr childError;  // the awaited child's failure, thrown on resuming
 
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -54,7 +62,8 @@ public:
     };
     using Handle = std::coroutine_handle<promise_type>;
 
-    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Routine(Routine&& other) noexcept
+        : handle_(std::exchange(other.handle_, {})), caller_(std::exchange(other.caller_, {})) {}
     Routine& operator=(Routine&& other) noexcept;
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
@@ -62,15 +71,33 @@ public:
 
     Handle Release() { return std::exchange(handle_, {}); }
 
-    // Awaiting a routine starts it beside the caller (same owner) and resumes the caller in the
-    // same frame that it ends.
+    // Awaiting a routine starts it as the caller's child (same owner) and resumes the caller
+    // in the same frame that it ends; its failure is rethrown here.
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Handle caller);
-    void await_resume() const noexcept {}
+    void await_resume();
 
 private:
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle handle_;
+    Handle caller_;  // set while this routine is being awaited
+};
+
+// Runs its step when it goes out of scope: at the end of the routine body, on a failure, or
+// when the routine is stopped (destroying a suspended routine destroys its locals).
+//   IsShifting = true;
+//   Finally notShifting([] { IsShifting = false; });
+class Finally {
+public:
+    explicit Finally(std::function<void()> step) : step_(std::move(step)) {}
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+    ~Finally();
+    // The routine hands the duty on (to the routine it starts next): the step will not run.
+    void Dismiss() { step_ = nullptr; }
+
+private:
+    std::function<void()> step_;
 };
 
 // Wait a span of game time.
@@ -116,6 +143,7 @@ public:
 
     // Runs the first step at once. Returns a null handle when the routine ended in that step.
     RoutineHandle Start(Routine routine, Component* owner);
+    // A running routine (one stopping itself or its caller) ends at its next suspension.
     void Stop(RoutineHandle routine);
     void StopAll(const Component* owner);
     void StopEverything();
@@ -146,7 +174,11 @@ private:
     bool IsReady(Entry& entry);
     // Resumes one routine; a routine that ends resumes the caller that awaited it.
     void Resume(std::uint64_t id);
+    // A failed routine's error goes to the caller waiting for it, else to the log.
+    void HandOnFailure(Entry& entry, std::uint64_t id);
+    // Destroys the routine and, first, the child it waits for.
     void Destroy(std::uint64_t id);
+    bool StopRequested(std::uint64_t id) const;
     Component* OwnerOf(std::uint64_t id) const;
 
     std::map<std::uint64_t, Entry> entries_;

@@ -12,7 +12,11 @@ Scene::~Scene() { DestroyAll(); }
 SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
     objects_.push_back(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(objectName))));
     SceneObject& object = *objects_.back();
-    if (parent) object.SetParent(parent);
+    if (parent && parent->IsDestroyed()) {
+        Destroy(object);  // made by a destroyed handler under an object that is going: it goes too
+    } else if (parent) {
+        object.SetParent(parent);
+    }
     return object;
 }
 
@@ -148,11 +152,17 @@ void Scene::Destroy(SceneObject& object) {
 
 void Scene::DestroyTree(SceneObject& object) {
     object.destroyed_ = true;
-    for (auto& c : object.components_) {
-        Engine::Current().Routines().StopAll(c.get());
+    // The destroyed handlers may add components or children, or destroy others: walk copies.
+    // Nothing is freed before the end of the frame, so the pointers stay good.
+    std::vector<Component*> components;
+    for (auto& c : object.components_) components.push_back(c.get());
+    for (Component* c : components) {
+        Engine::Current().Routines().StopAll(c);
         if (c->created_) c->OnDestroyed();
     }
-    for (SceneObject* child : object.children_) DestroyTree(*child);
+    std::vector<SceneObject*> children = object.children_;
+    for (SceneObject* child : children)
+        if (!child->destroyed_) DestroyTree(*child);
 }
 
 void Scene::CollectDestroyed() {

@@ -21,6 +21,16 @@ bool SceneManager::LoadNow(const std::string& name) {
         Log::Error("Unknown scene \"" + name + "\"");
         return false;
     }
+    if (locked_) {
+        LoadAsync(name)->allowActivation = true;
+        return true;
+    }
+    return Replace(name);
+}
+
+bool SceneManager::Replace(const std::string& name) {
+    auto it = builders_.find(name);
+    if (it == builders_.end()) return false;
     Unload();
     active_ = std::make_unique<Scene>(name);
     active_->BeginBuild();
@@ -43,5 +53,5 @@ void SceneManager::ActivatePendingIfAllowed() {
     if (!pending_ || !pending_->allowActivation) return;
     std::shared_ptr<SceneLoad> load = std::move(pending_);
     pending_.reset();
-    if (LoadNow(load->SceneName())) load->done_ = true;
+    if (Replace(load->SceneName())) load->done_ = true;
 }

@@ -38,7 +38,9 @@ public:
     void Register(const std::string& name, Builder builder);
     bool IsRegistered(const std::string& name) const { return builders_.contains(name); }
 
-    // Replaces the current scene at once (the first scene at launch; tests).
+    // Replaces the current scene at once (the first scene at launch; tests). Asked for in the
+    // middle of a frame, while handlers and routines walk the scene's objects, it replaces the
+    // scene at the frame's fixed point instead, as an allowed load would.
     bool LoadNow(const std::string& name);
     // Begins loading with activation held back. A request made while another is pending
     // replaces it. An unknown name is logged and gives no load.
@@ -58,7 +60,9 @@ public:
         return Active()->FindActive<T>();
     }
 
-    // The engine's side, at the fixed point of the frame.
+    // The engine's side. While a frame's handlers run, the scene must stay where it is.
+    void LockForFrame(bool locked) { locked_ = locked; }
+    // At the fixed point of the frame.
     void ActivatePendingIfAllowed();
     void StartPending() {
         if (active_) active_->StartPending();
@@ -69,7 +73,10 @@ public:
     void Unload();
 
 private:
+    bool Replace(const std::string& name);
+
     std::map<std::string, Builder> builders_;
     mutable std::unique_ptr<Scene> active_;
     std::shared_ptr<SceneLoad> pending_;
+    bool locked_ = false;
 };

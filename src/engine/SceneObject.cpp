@@ -7,10 +7,12 @@
 #include "engine/Scene.h"
 
 SceneObject::SceneObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
-    handle_ = ObjectTable::Register(this);
+    handle_ = Engine::Current().State().objects.Register(this);
 }
 
-SceneObject::~SceneObject() { ObjectTable::Release(handle_); }
+SceneObject::~SceneObject() {
+    if (ObjectTable* table = ObjectTable::Current()) table->Release(handle_);
+}
 
 bool SceneObject::IsActive() const {
     for (const SceneObject* o = this; o; o = o->parent_)
@@ -34,25 +36,41 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::NotifyActivation(bool becameActive) {
-    for (auto& c : components_) {
-        if (!c->created_) continue;
+    // Handlers may add components or children, or move and destroy objects: walk copies, and
+    // tell only those still here whose activity did change.
+    std::vector<Component*> components;
+    for (auto& c : components_) components.push_back(c.get());
+    for (Component* c : components) {
+        if (!c->created_ || destroyed_) continue;
         if (becameActive) {
             c->OnEnabled();
         } else {
-            Engine::Current().Routines().StopAll(c.get());
+            Engine::Current().Routines().StopAll(c);
             c->OnDisabled();
         }
     }
-    for (SceneObject* child : children_)
-        if (child->activeSelf_) child->NotifyActivation(becameActive);
+    std::vector<Ref<SceneObject>> children(children_.begin(), children_.end());
+    for (const Ref<SceneObject>& child : children)
+        if (SceneObject* c = child.Get(); c && c->parent_ == this && c->activeSelf_) c->NotifyActivation(becameActive);
 }
 
 void SceneObject::SetParent(SceneObject* parent) {
-    if (parent == parent_ || parent == this) return;
+    if (parent == parent_ || destroyed_) return;
+    for (const SceneObject* p = parent; p; p = p->parent_) {
+        if (p == this) {
+            Log::Error("\"" + name + "\" cannot be placed under itself or its own descendant \"" + parent->name + "\"");
+            return;
+        }
+    }
+    if (parent && parent->destroyed_) return;
+    bool wasActive = IsActive();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    scene_->ActivationChanged();  // a new parent can make components startable
+    bool isActive = IsActive();
+    if (isActive) scene_->ActivationChanged();  // a new parent can make components startable
+    // Under an inactive parent the object is inactive too: its handlers hear of it.
+    if (wasActive != isActive) NotifyActivation(isActive);
 }
 
 Vec3 SceneObject::WorldPosition() const {

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "persistence/SaveData.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(HeartRechargeManager::m_RechargeRemainTime);
+}  // namespace
 
 namespace {
 // At least two digits, zero-padded, like the "00" number format.

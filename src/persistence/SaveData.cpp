@@ -3,11 +3,18 @@
 #include <exception>
 #include <variant>
 
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/Culture.h"
 #include "persistence/zWrenDataPackString.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(SaveData::SaveDate, SaveData::HighScore, SaveData::MusicOnOff,
+                                                SaveData::SFXOnOff);
+}  // namespace
 
 namespace {
 PreferenceStore& Store() { return Preferences::Active(); }
@@ -99,6 +106,15 @@ bool SaveData::LoadHighScore() {
         return true;
     } catch (const std::exception& e) {
         Log::Warning(Failed("SaveData.LoadHiScore : ", e));
+        // The best then counts as 0 and the next game over writes over the stored text: keep
+        // that text where it can be recovered from first.
+        try {
+            if (Store().KeepUnreadable(kHighScoreDataKey, e.what()))
+                Log::Warning(std::string("SaveData.LoadHiScore : the unreadable \"") + kHighScoreDataKey +
+                             "\" was kept in the store's table \"unreadable\" before it is written over");
+        } catch (const std::exception& keep) {
+            Log::Warning(Failed("SaveData.LoadHiScore : could not keep the unreadable text ", keep));
+        }
         return false;
     }
 }

@@ -1,12 +1,18 @@
 #include "services/MyAD.h"
 
 #include "common/GameConfig.h"
+#include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(MyAD::popupRequestCount) && ClassWide::OnReset(&MyAD::ForgetRun);
+}  // namespace
 
 namespace {
 const std::string kRequestRule(109, '=');

@@ -1,6 +1,7 @@
 #include "shell/GameManager.h"
 
 #include "board/BoardManager.h"
+#include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "hearts_items/ItemManager.h"
@@ -8,6 +9,12 @@
 #include "services/MyAD.h"
 #include "shell/SFXManager.h"
 #include "shell/SpriteSwapper.h"
+
+namespace {
+// The class-wide values a new run starts from (see ClassWide).
+[[maybe_unused]] const bool kKept = ClassWide::Keep(GameManager::gameOver, GameManager::bPopup, GameManager::afterAdCount,
+                                                GameManager::currentScene);
+}  // namespace
 
 namespace {
 const std::string kMenu = "Menu";

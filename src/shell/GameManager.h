@@ -49,6 +49,8 @@ public:
     static inline bool bPopup = false;
     // Returns from the ad opportunity in this run (the soak run checks one per request).
     static inline long afterAdCount = 0;
+    // The scene last asked for (the one a replay loads again).
+    static inline std::string currentScene;
     FuncHide funcHidePopup;
     Ref<SceneObject> mixItemManager;
 
@@ -109,7 +111,6 @@ private:
     void SetUpSwitchButton(const Ref<Button>& button, const std::string& onOff, Vec3 position);
     void OnBackKey();
 
-    static inline std::string currentScene;
     std::shared_ptr<SceneLoad> async;
     RoutineHandle loadRoutine;
     RoutineHandle fadeOutRoutine;

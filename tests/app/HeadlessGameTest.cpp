@@ -76,3 +76,11 @@ TEST(HeadlessGame, AChaosRunKeepsEveryInvariantAndReplaysFromItsSeed) {
     EXPECT_NE(output.find("6 games: mean score"), std::string::npos);
     EXPECT_EQ(chaos(second.path().string()), output);
 }
+
+// Game 570 of seed 1 is a good one: the bot keeps earning bonus time and plays on for more than
+// ten minutes of virtual time, scoring all along. A long game that scores is not a stuck one.
+TEST(HeadlessGame, AGameThatKeepsScoringPastTenMinutesIsPlayedToTheEnd) {
+    TempFolder folder;
+    const std::string output = PlayHeadless(folder.path().string(), 1, 570);
+    EXPECT_NE(output.find("game 570: score=79588"), std::string::npos) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -153,9 +155,11 @@ TEST_F(PrefsCommandTest, DamagedStoreIsReportedAndNothingIsWritten) {
     std::ofstream(folder_.path() / "prefs.db", std::ios::binary) << std::string(4096, '#');
     const Result r = Run({"set", "k", "int", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("[error] Preference store: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
-    EXPECT_EQ(List(), "");  // a fresh file now; the damaged one is kept aside
+    EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(Run({"list"}).status, 1);
+    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {}, [](const auto&) { return true; }), 1)
+        << "the command leaves the file for the game to keep aside";
 }
 
 TEST_F(PrefsCommandTest, WithoutDataDirTheDefaultFolderIsUsed) {
@@ -163,4 +167,40 @@ TEST_F(PrefsCommandTest, WithoutDataDirTheDefaultFolderIsUsed) {
     EXPECT_EQ(RunBare({"set", "k", "int", "7"}).status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder_.path() / "match3" / "prefs.db"));
     EXPECT_EQ(RunBare({"get", "k"}).out, "k\tint\t7\n");
+}
+
+// A row whose value does not match its type: list shows it and goes on; delete and set repair it.
+TEST_F(PrefsCommandTest, AMalformedRowIsListedAndCanBeDeletedOrWrittenOver) {
+    ASSERT_EQ(Run({"set", "a", "int", "1"}).status, 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder_.path() / "prefs.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES ('bad', 'int', 'abc'), ('worse', 'string', 12)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const Result listed = Run({"list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "a\tint\t1\n"
+              "bad\tmalformed\tstored value of \"bad\" is not a 32-bit integer\n"
+              "worse\tmalformed\tstored value of \"worse\" is not text\n");
+    EXPECT_EQ(Run({"get", "bad"}).status, 1);
+    EXPECT_EQ(Run({"delete", "bad"}).status, 0);
+    EXPECT_EQ(Run({"set", "worse", "string", "fine"}).status, 0);
+    EXPECT_EQ(List(), "a\tint\t1\nworse\tstring\tfine\n");
+}
+
+// The game reads its own records with their own types only: another type would read as
+// nothing, and the next game over would write a lower best over it.
+TEST_F(PrefsCommandTest, AGameRecordIsWrittenOnlyWithItsOwnTypeUnlessForced) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"set", "HiScoreData", "int", "5"},
+                                                  {"set", "HeartAmount", "string", "5"}}) {
+        const Result refused = Run(words);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(List(), "");
+    EXPECT_EQ(Run({"set", "HeartAmount", "int", "5"}).status, 0);
+    EXPECT_EQ(Run({"--force", "set", "HiScoreData", "int", "5"}).status, 0);
+    EXPECT_EQ(List(), "HeartAmount\tint\t5\nHiScoreData\tint\t5\n");
 }

@@ -34,3 +34,13 @@ TEST(BoardRestart, NewBoardForgetsACascadeAndAShowingCutOffWithTheOldScene) {
     EXPECT_TRUE(game.backend.RunUntil([&] { return !game.Marker()->IsActiveSelf(); }, 2))
         << "the marker hides after the new board's own arrivals";
 }
+
+TEST(BoardRestart, ABoardDestroyedMidDropLeavesNoBusyFlagBehind) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, kRowOfThreeBySwipeUp);
+    game.SwipeTowards(2, 0, 0, 1);
+    ASSERT_TRUE(game.backend.RunUntil([] { return BoardManager::IsShifting && BoardManager::IsMatching; }, 1));
+    game.board->Object().GetScene().Destroy(game.board->Object());
+    EXPECT_FALSE(BoardManager::IsShifting) << "the stopped drop clears its flag";
+    EXPECT_FALSE(BoardManager::IsMatching) << "the stopped cascade clears its flag";
+}

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "board/BoardGame.h"
+#include "engine/Random.h"
 
 namespace {
 struct Expected {
@@ -143,4 +146,36 @@ TEST(Cascade, MarkingPassOnAQuietBoardEndsTheCascade) {
     EXPECT_FALSE(game.TileAt(0, 0)->ToBeClear());
     game.backend.Frames(10);
     EXPECT_TRUE(game.credits.empty());
+}
+
+// A line-making swap during the first pause of a clear pass starts a second pass beside it.
+// Both passes drop the columns the first one emptied, and both count those gaps; each emptied
+// cell must still score and earn bonus time once.
+TEST(Cascade, TwoPassesSideBySideCreditEachEmptiedCellOnce) {
+    std::vector<Sprite> extra;  // outlives the board that points at them
+    extra.reserve(40);
+    for (int k = 0; k < 40; ++k) extra.emplace_back("extra_" + std::to_string(k));
+    BoardGame game(5, 6);
+    // The first swap makes AAA in the bottom row; the second, one frame later, AAA at the top of
+    // the right-hand column.
+    boardtext::Set(*game.board, {"CDEFA", "DCFEA", "CEDAF", "EFCDE", "FDABE", "AABCD"});
+    ASSERT_TRUE(boardtext::Lines(*game.board).empty());
+    // Refills drawn from many kinds make no further line, so the two passes are all there is.
+    for (const Sprite& s : extra) game.board->characters.push_back(&s);
+    Random::Seed(3);
+    GUIManager::Instance()->SetScore(0);
+
+    game.SwipeTowards(2, 0, 0, 1);
+    ASSERT_TRUE(BoardManager::IsMatching);
+    game.SwipeTowards(3, 3, 1, 0);
+    ASSERT_TRUE(game.Settle());
+    ASSERT_EQ(game.Played("clear"), 2u) << "exactly the two passes ran";
+
+    int credited = 0;
+    for (const auto& c : game.credits) credited += c.column.nullCount;
+    EXPECT_EQ(credited, 6) << "three cells of each line";
+    EXPECT_EQ(GUIManager::Instance()->Score(), SumOfPoints(game.credits));
+    EXPECT_LE(GUIManager::Instance()->Score(), 6 * 20 * 13 / 10) << "no cell credited twice, even at the second combo";
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 6; ++y) EXPECT_NE(game.board->KindAt(x, y), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "support/LogCapture.h"
 
 namespace {
 std::vector<std::string> g_calls;
@@ -131,4 +132,90 @@ TEST_F(LifecycleTest, DestroyedObjectReadsAbsentAtOnceAndIsFreedAtTheEndOfTheFra
     EXPECT_EQ(scene.FindActive<Recorder>()->tag, "b");
     backend.Frame();
     EXPECT_EQ(scene.FindObject("a"), nullptr);
+}
+
+// ---- The tree changes only where the frame allows ----
+
+TEST_F(LifecycleTest, MovingUnderAnInactiveParentDisablesAndStopsRoutinesMovingBackEnables) {
+    Engine& engine = backend.engine();
+    engine.Scenes().LoadNow("A");
+    backend.Frame();
+    Scene& scene = *engine.Scenes().Active();
+    SceneObject* a = scene.FindObject("a");
+    SceneObject* b = scene.FindObject("b");
+    b->SetActive(false);
+    auto forever = []() -> Routine {
+        while (true) co_await NextFrame{};
+    };
+    a->Find<Recorder>()->StartRoutine(forever());
+    g_calls.clear();
+    a->SetParent(b);
+    EXPECT_FALSE(a->IsActive());
+    EXPECT_EQ(engine.Routines().Count(), 0u) << "an inactive object runs no routine";
+    a->SetParent(nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.disable", "a.enable"}));
+}
+
+TEST_F(LifecycleTest, APlaceUnderItsOwnDescendantIsRefused) {
+    LogCapture log;
+    backend.engine().Scenes().LoadNow("A");
+    Scene& scene = *backend.engine().Scenes().Active();
+    SceneObject* a = scene.FindObject("a");
+    SceneObject& child = scene.CreateObject("child", a);
+    SceneObject& grandchild = scene.CreateObject("grandchild", &child);
+    a->SetParent(&grandchild);
+    a->SetParent(a);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_TRUE(grandchild.IsActive()) << "no cycle: the walk up ends";
+    EXPECT_EQ(log.Count("\"a\" cannot be placed under itself or its own descendant \"grandchild\""), 1u);
+}
+
+namespace {
+// Its destroyed handler grows the lists that destroying its object walks.
+class GrowsWhenDestroyed : public Component {
+public:
+    void OnDestroyed() override {
+        for (int i = 0; i < 8; ++i) Object().Add<Recorder>().tag = "late";
+        Object().GetScene().CreateObject("late child", &Object());
+    }
+};
+
+// Asks for another scene from its per-frame handler, as a menu button's routine might.
+class LoadsFromItsFrame : public Component {
+public:
+    void OnFrame() override { Engine::Current().Scenes().LoadNow("B"); }
+};
+}  // namespace
+
+TEST_F(LifecycleTest, DestroyedHandlersMayGrowTheTreeBeingDestroyed) {
+    backend.engine().Scenes().LoadNow("A");
+    Scene& scene = *backend.engine().Scenes().Active();
+    SceneObject& object = scene.CreateObject("grower");
+    object.Add<GrowsWhenDestroyed>();
+    scene.CreateObject("child", &object).Add<GrowsWhenDestroyed>();
+    scene.Destroy(object);
+    int lateChildren = 0;
+    for (auto& o : scene.Objects()) {
+        if (o->name != "late child") continue;
+        ++lateChildren;
+        EXPECT_TRUE(o->IsDestroyed()) << "a child made meanwhile goes too";
+    }
+    EXPECT_EQ(lateChildren, 2);
+    backend.Frame();
+    EXPECT_EQ(scene.FindObject("grower"), nullptr);
+}
+
+TEST_F(LifecycleTest, ASceneAskedForByAFrameHandlerReplacesTheSceneAtTheEndOfTheFrame) {
+    Engine& engine = backend.engine();
+    engine.Scenes().Register("Loader", [](Scene& scene) {
+        scene.CreateObject("loader").Add<LoadsFromItsFrame>();
+        scene.CreateObject("after").Add<Recorder>().tag = "after";
+    });
+    engine.Scenes().LoadNow("Loader");
+    g_calls.clear();
+    backend.Frame();
+    EXPECT_EQ(engine.Scenes().ActiveName(), "B");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"after.start", "after.frame", "after.destroyed", "c.create",
+                                                 "c.enable", "c.loaded:B"}))
+        << "the handlers after the loader still run on the old scene";
 }

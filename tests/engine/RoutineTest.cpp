@@ -1,6 +1,7 @@
 // Routines: their waits, first step at once, waiting on each other, and stopping.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -159,4 +160,111 @@ TEST(RoutineTiming, AWaitBegunBeforeTheRoutinesStepCountsFromThisFrame) {
     backend.Frames(6);
     auto* probe = backend.engine().Scenes().Active()->FindActive<StartsFromFrame>();
     EXPECT_EQ(probe->resumedAt, probe->startedAt + 3) << "0.05 s is three frames, not two";
+}
+
+// ---- Structured lifetimes: stops reach children, failures reach callers, closing steps run ----
+namespace {
+// Lives in a routine's frame: the count shows frames left behind.
+struct Counted {
+    static inline int live = 0;
+    Counted() { ++live; }
+    Counted(const Counted&) = delete;
+    ~Counted() { --live; }
+};
+
+class Owner : public Component {};
+
+class RoutineLifetimeTest : public RoutineTest {
+protected:
+    void SetUp() override { Counted::live = 0; }
+    void TearDown() override { EXPECT_EQ(Counted::live, 0) << "a routine frame was left behind"; }
+    Routine Forever(std::string name) {
+        Counted counted;
+        Finally closing([this, name] { trace.push_back(name + " closed"); });
+        while (true) co_await NextFrame{};
+    }
+};
+}  // namespace
+
+TEST_F(RoutineLifetimeTest, AStopAskedForByTheChildsFirstStepEndsTheCallerAtThatAwait) {
+    Scene& scene = *backend.engine().Scenes().Active();
+    SceneObject& ownerObject = scene.CreateObject("owner");
+    Owner& owner = ownerObject.Add<Owner>();
+    auto destroysItsOwner = [&]() -> Routine {
+        Counted counted;
+        scene.Destroy(ownerObject);  // ends in its first step
+        co_return;
+    };
+    auto caller = [&]() -> Routine {
+        Counted counted;
+        co_await destroysItsOwner();
+        trace.push_back("went past the await");
+        co_await NextFrame{};
+    };
+    owner.StartRoutine(caller());
+    backend.Frames(2);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(backend.engine().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineLifetimeTest, StoppingAParentStopsTheChildItWaitsForAndRunsBothClosingSteps) {
+    auto parent = [&]() -> Routine {
+        Counted counted;
+        Finally closing([&] { trace.push_back("parent closed"); });
+        co_await Forever("child");
+    };
+    RoutineHandle handle = host->StartRoutine(parent());
+    backend.Frames(2);
+    EXPECT_EQ(backend.engine().Routines().Count(), 2u);
+    host->StopRoutine(handle);
+    EXPECT_EQ(trace, (std::vector<std::string>{"child closed", "parent closed"})) << "the child unwinds first";
+    EXPECT_EQ(backend.engine().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineLifetimeTest, AChildsFailureIsThrownOutOfTheParentsAwait) {
+    auto failing = [&](bool atOnce) -> Routine {
+        Counted counted;
+        if (!atOnce) co_await NextFrame{};
+        throw std::runtime_error("no board");
+    };
+    auto parent = [&](bool atOnce) -> Routine {
+        Counted counted;
+        try {
+            co_await failing(atOnce);
+            trace.push_back("resumed as if it had succeeded");
+        } catch (const std::runtime_error& e) {
+            trace.push_back(std::string("caught ") + e.what());
+        }
+    };
+    for (bool atOnce : {true, false}) {
+        trace.clear();
+        host->StartRoutine(parent(atOnce));
+        backend.Frames(2);
+        EXPECT_EQ(trace, std::vector<std::string>{"caught no board"}) << (atOnce ? "in its first step" : "later");
+    }
+    EXPECT_EQ(backend.engine().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineLifetimeTest, ClosingStepsRunHoweverARoutineEnds) {
+    auto finishing = [&]() -> Routine {
+        Counted counted;
+        Finally closing([&] { trace.push_back("finished closed"); });
+        co_await NextFrame{};
+    };
+    auto failing = [&]() -> Routine {
+        Counted counted;
+        Finally closing([&] { trace.push_back("failed closed"); });
+        co_await NextFrame{};
+        throw std::runtime_error("boom");
+    };
+    host->StartRoutine(finishing());
+    host->StartRoutine(failing());
+    host->StartRoutine(Forever("stopped"));
+    host->StartRoutine(Forever("deactivated"));
+    backend.Frames(2);
+    RoutineHandle stopped = host->StartRoutine(Forever("stopped by handle"));
+    host->StopRoutine(stopped);
+    host->Object().SetActive(false);
+    EXPECT_EQ(trace, (std::vector<std::string>{"finished closed", "failed closed", "stopped by handle closed",
+                                               "stopped closed", "deactivated closed"}));
 }

@@ -3,6 +3,7 @@
 // the log once, a damaged file is kept, and the values of saves that could not be written stay
 // in memory for the rest of the run.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
+#include "support/StoreDamage.h"
 
 using testsupport::ActiveStore;
 using testsupport::LogCapture;
@@ -187,20 +189,40 @@ TEST(DataFolderFault, FolderDeletedWhileTheGameRunsIsNamedOnceAndMadeAgain) {
     ExpectPlayedRecordsIn(folder);
 }
 
-TEST(DataFolderFault, DamagedStoreFileIsKeptAsideNamedOnceAndTheGamePlaysInMemory) {
+namespace {
+// One byte of the key's text changed: the table and its key index no longer agree, which only
+// the full check sees; every look-up goes through the index.
+void FlipByteOfKey(const std::filesystem::path& file) {
+    std::string bytes = ReadFile(file);
+    const std::size_t at = bytes.rfind(SaveData::kHighScoreGroup);
+    ASSERT_NE(at, std::string::npos);
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(static_cast<std::streamoff>(at + 3));
+    io.put('X');
+}
+}  // namespace
+
+TEST(DataFolderFault, DamagedOrForeignStoreFileIsKeptAsideNamedOnceAndANewOneKeepsThisRun) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> damage;
+        const char* said;
     };
     const std::vector<Case> cases = {
-        {"garbage", [](const auto& file) { std::ofstream(file, std::ios::binary) << std::string(5000, '\x7f'); }},
-        {"cut short", [](const auto& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 + 100); }},
+        {"garbage", storedamage::WriteGarbage, "is damaged"},
+        {"cut short", [](const auto& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 + 100); }, "is damaged"},
+        {"cut short by one byte", storedamage::CutOneByte, "is damaged"},
         {"pages overwritten",
          [](const auto& file) {
              std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
              io.seekp(4096 + 8);
              io << std::string(3000, '\x5a');
-         }},
+         },
+         "is damaged"},
+        {"one byte of a key changed", FlipByteOfKey, "is damaged"},
+        {"empty", storedamage::MakeEmpty, "is not a preference store"},
+        {"one byte", [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << 'x'; }, "is not a preference store"},
+        {"another program's database", storedamage::MakeForeignDatabase, "is not a preference store"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,16 +236,56 @@ TEST(DataFolderFault, DamagedStoreFileIsKeptAsideNamedOnceAndTheGamePlaysInMemor
         LogCapture log;
         {
             ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
-            EXPECT_FALSE(store->OnDisk());
+            EXPECT_TRUE(store->OnDisk()) << "a new file takes the damaged one's place";
             StartAndPlay();
         }
         ASSERT_EQ(log.lines.size(), 1u) << AllLines(log.lines);
-        EXPECT_NE(log.lines[0].text.find("is damaged"), std::string::npos) << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find(c.said), std::string::npos) << log.lines[0].text;
         std::vector<std::filesystem::path> kept;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            if (entry.path().filename().string().rfind("prefs.db.damaged-", 0) == 0 && entry.path().extension() != ".db-wal")
+            if (entry.path().filename().string().rfind("prefs.db.", 0) == 0 && entry.path().extension() != ".db-wal" &&
+                entry.path().extension() != ".db-shm" && entry.path().filename() != "prefs.db-wal" && entry.path().filename() != "prefs.db-shm")
                 kept.push_back(entry.path());
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(ReadFile(kept[0]) == damaged) << "the damaged file was changed";
+        ExpectPlayedRecordsIn(folder.path());  // this run's records are in the new file
     }
+}
+
+// A stored best that cannot be read counts as 0 and the next game over writes over it: the text
+// is kept first in the store's side table, once however often it is read.
+TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver) {
+    TempFolder folder;
+    const std::string unreadable = "WDPS this is not a pack";
+    {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        store->SetString(SaveData::kHighScoreGroup, "on");
+        store->SetString(SaveData::kHighScoreDataKey, unreadable);
+        store->Flush();
+    }
+    for (int run = 0; run < 2; ++run) {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        LogCapture log;
+        ResetRunState();
+        EXPECT_FALSE(SaveData::LoadHighScore());
+        EXPECT_EQ(SaveData::HighScore, 0);
+        EXPECT_NE(AllLines(log.lines).find("kept in the store's table \"unreadable\""), std::string::npos) << AllLines(log.lines);
+    }
+    {
+        ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        SaveData::HighScore = 300;
+        EXPECT_TRUE(SaveData::SaveHighScore());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "prefs.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM unreadable", -1, &q, nullptr), SQLITE_OK);
+    std::vector<std::string> kept;
+    while (sqlite3_step(q) == SQLITE_ROW)
+        kept.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) + "=" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    EXPECT_EQ(kept, std::vector<std::string>{std::string(SaveData::kHighScoreDataKey) + "=" + unreadable});
+    ResetRunState();
 }

@@ -2,9 +2,12 @@
 // drawn over the scene in score order with the player's own row marked, and
 // "match3 leaderboard" printing the same table.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "app/LeaderboardCommand.h"
@@ -14,6 +17,7 @@
 #include "services/ServicesWorld.h"
 #include "services/standin/LeaderboardStore.h"
 #include "services/standin/LocalGames.h"
+#include "support/StoreDamage.h"
 
 namespace {
 using testsupport::TempFolder;
@@ -122,6 +126,17 @@ TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
         store.reset();
         EXPECT_EQ(complaints(), std::vector<std::string>{});
 
+        // The preference store's next save makes the folder again first; the leaderboard must
+        // not go on writing into its removed file then.
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(report(250));
+        store = LeaderboardStore::OpenFolderForReading(folder);
+        ASSERT_TRUE(store) << "the score went into a file no one can see";
+        EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 250);
+        store.reset();
+        EXPECT_EQ(complaints(), std::vector<std::string>{});
+
         // Where a file now stands in the folder's place, nothing can be kept.
         std::filesystem::remove_all(folder);
         std::ofstream(folder) << "not a folder";
@@ -140,6 +155,107 @@ TEST(LocalLeaderboard, TheCommandOnAnEmptyFolderAndWithBadWords) {
         std::ostringstream out, err;
         EXPECT_EQ(RunLeaderboardCommand(words, out, err), 2);
         EXPECT_NE(err.str().find("usage: match3 leaderboard"), std::string::npos);
+    }
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::filesystem::path> KeptAside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("leaderboard.db.", 0) == 0 && name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
+            kept.push_back(entry.path());
+    }
+    return kept;
+}
+
+// A leaderboard file that is damaged or not ours: the command reports it and changes nothing;
+// the game keeps it aside unchanged, says so once, and starts a new file that keeps its scores.
+TEST(LocalLeaderboard, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneKeepsTheScores) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", storedamage::WriteGarbage, "is damaged"},
+        {"cut short by one byte", storedamage::CutOneByte, "is damaged"},
+        {"the table's page overwritten",
+         [](const auto& file) {
+             std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(4096);
+             io << std::string(4096, '\x5a');
+         },
+         "is damaged"},
+        {"empty", storedamage::MakeEmpty, "is not a leaderboard"},
+        {"another program's database", storedamage::MakeForeignDatabase, "is not a leaderboard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto file = folder.path() / LeaderboardStore::kFileName;
+        LeaderboardStore::OpenFolder(folder.path())->Submit("b", "p1", "Ann", 300);
+        c.damage(file);
+        const std::string damaged = Bytes(file);
+
+        const std::string said = Leaderboard({"--data-dir", folder.path().string()}, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(Bytes(file) == damaged) << "the command changed the file";
+
+        testsupport::LogCapture log;
+        LeaderboardStore::OpenFolder(folder.path())->Submit("b", "p1", "Ann", 400);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].text.find(c.said), std::string::npos) << log.lines[0].text;
+        const auto kept = KeptAside(folder.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(Bytes(kept[0]) == damaged) << "the damaged file was changed";
+        EXPECT_NE(Leaderboard({"--data-dir", folder.path().string()}).find("Ann                       400"), std::string::npos);
+    }
+}
+
+TEST(LocalLeaderboard, DamageMetByAWriteKeepsTheFileAsideAndANewOneKeepsEveryScore) {
+    TempFolder folder;
+    const auto file = folder.path() / LeaderboardStore::kFileName;
+    LeaderboardStore::OpenFolder(folder.path())->Submit("b", "rival", "Rival", 900);
+    testsupport::LogCapture log;
+    auto store = LeaderboardStore::OpenFolder(folder.path());
+    storedamage::OverwriteTablePageUnder(file);
+    const std::string damaged = Bytes(file);
+    EXPECT_NO_THROW(store->Submit("b", "p1", "Ann", 300));
+    EXPECT_NO_THROW(store->Submit("b", "p1", "Ann", 500));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find("found damaged while the game ran"), std::string::npos) << log.lines[0].text;
+    const auto kept = KeptAside(folder.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(Bytes(kept[0]) == damaged);
+    store.reset();
+    EXPECT_EQ(Leaderboard({"--data-dir", folder.path().string()}),
+              "Best scores (b)\n 1. Rival                     900\n 2. Ann                       500\n");
+}
+
+// Names come from the games service as the player typed them: shown, they can neither move the
+// cursor nor break the line, and a long one is cut between characters.
+TEST(LocalLeaderboard, NamesAreShownEscapedAndCutBetweenCharacters) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"Ann", "Ann             "},
+        {"\x1b[2Jgone", "\\x1B[2Jgone     "},
+        {"two\nlines", "two\\x0Alines    "},
+        {"\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x8E\xAE", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x8E\xAE       "},
+        {"\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5",
+         "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"},
+        {"broken \xE6\x97 byte", "broken \\xE6\\x97 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = LeaderboardLines({{"p", c.name, 7}}, "");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], " 1. " + c.shown + "            7");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -36,6 +37,7 @@ struct SoundScene {
     ~SoundScene() {
         backend.engine().Scenes().Unload();
         Preferences::Install(std::move(previousStore));
+        ResetRunState();  // the switch the scene loaded stays behind otherwise
     }
     std::vector<std::string> Played() const {
         std::vector<std::string> names;

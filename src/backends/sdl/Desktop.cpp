@@ -85,7 +85,6 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
 int RunDesktop(const DesktopOptions& options, std::ostream& err) {
     GameSession session(options.game, err);
     if (!session.Ready()) return 1;
-    Random::Seed(SeedOf(options.game));
     try {
         SdlBackendOptions backendOptions;
         backendOptions.width = options.width;
@@ -93,6 +92,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         backendOptions.fullscreen = options.fullscreen;
         backendOptions.fontPath = options.font;
         SdlBackend backend(backendOptions);
+        Random::Seed(SeedOf(options.game));
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
         scenes.LoadNow(FirstScene(scenes, kMenuScene));
@@ -124,7 +124,6 @@ int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
             if (previous) Preferences::Install(std::move(previous));
         }
     } restore{previous};
-    Random::Seed(game.seed.value_or(1));
     try {
         SdlBackendOptions backendOptions;
         backendOptions.width = options.width;
@@ -135,6 +134,7 @@ int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
         backendOptions.audio = false;
         backendOptions.openLinks = false;
         SdlBackend backend(backendOptions);
+        Random::Seed(game.seed.value_or(1));
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
         scenes.LoadNow(FirstScene(scenes, options.scene));

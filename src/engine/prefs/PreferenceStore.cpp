@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/sqlite/Database.h"
+#include "engine/sqlite/StoreFile.h"
 
 namespace {
 
@@ -72,122 +74,62 @@ private:
     std::map<std::string, Value> values_;
 };
 
-std::string SqliteMessage(sqlite3* db, const std::string& what) {
-    return what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw StoreError(SqliteMessage(db, "preference store query failed"));
-    }
-    // A statement its owner keeps prepared: used once here and left reset for the next use.
-    Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), owned_(false) {}
-    ~Statement() {
-        if (owned_) {
-            sqlite3_finalize(stmt_);
-        } else {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
+// The prefs table: one row per key, a unique key so that a write replaces its key's row.
+const sqlite::Layout kLayout{
+    "prefs",
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
+    "type TEXT NOT NULL CHECK (type IN ('int','string')), value NOT NULL)",
+    [](sqlite::Connection& db) -> std::string {
+        try {
+            db.Prepare("SELECT key, type, value FROM prefs LIMIT 0");
+        } catch (const sqlite::Error& e) {
+            return e.what();
         }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, const std::string& text) {
-        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& Bind(int index, std::int64_t number) {
-        Check(sqlite3_bind_int64(stmt_, index, number));
-        return *this;
-    }
-    // True while a row is available.
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw StoreError(SqliteMessage(db_, "preference store access failed"));
-    }
-    std::string Text(int column) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return data != nullptr ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    int Type(int column) const { return sqlite3_column_type(stmt_, column); }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-private:
-    void Check(int rc) const {
-        if (rc != SQLITE_OK) throw StoreError(SqliteMessage(db_, "preference store query failed"));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool owned_ = true;
+        // Without a unique key a new row would sit behind the old one, and every save after
+        // the first would be lost without a word.
+        const std::string unique = db.Scalar(
+            "SELECT 1 FROM pragma_index_list('prefs') AS i WHERE i.\"unique\" = 1 AND "
+            "(SELECT COUNT(*) FROM pragma_index_info(i.name)) = 1 AND "
+            "(SELECT name FROM pragma_index_info(i.name)) = 'key'");
+        return unique == "1" ? "" : "its key column is not unique";
+    },
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        throw StoreError("preference store command failed: " + text);
-    }
-}
-
 // A row as stored: a row whose value does not match its type is reported, not guessed at.
-PreferenceStore::Value RowValue(const Statement& row, const std::string& key) {
+// Returns the reason when the row is malformed.
+std::string RowValue(const sqlite::Statement& row, const std::string& key, PreferenceStore::Value& value) {
     const std::string type = row.Text(1);
     if (type == "int") {
         if (row.Type(2) == SQLITE_INTEGER) {
             const std::int64_t v = row.Int(2);
-            if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<std::int32_t>(v);
+            if (v >= INT32_MIN && v <= INT32_MAX) {
+                value = static_cast<std::int32_t>(v);
+                return {};
+            }
         }
-        throw StoreError("stored value of \"" + key + "\" is not a 32-bit integer");
+        return "stored value of \"" + key + "\" is not a 32-bit integer";
     }
-    if (row.Type(2) != SQLITE_TEXT) throw StoreError("stored value of \"" + key + "\" is not text");
-    return row.Text(2);
+    if (row.Type(2) != SQLITE_TEXT) return "stored value of \"" + key + "\" is not text";
+    value = row.Text(2);
+    return {};
 }
 
-struct OpenFailure {
-    std::string message;
-    bool damaged;
-};
-sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure);
-
-// The file's identity on its disk; nullopt when nothing is at the path.
-std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(info.st_dev, info.st_ino);
+std::string Describe(const std::filesystem::path& file, const sqlite::Opened& opened) {
+    return file.string() + " (" + opened.reason + ")";
 }
 
 class SqliteStore final : public PreferenceStore {
 public:
-    SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)), identity_(FileIdentity(file_)) {}
-    ~SqliteStore() override {
-        ForgetKept();
-        sqlite3_close_v2(db_);
+    SqliteStore(sqlite::Connection db, std::filesystem::path file) : db_(std::move(db)), file_(std::move(file)), identity_(sqlite::IdentityOf(file_)) {
+        ReadEverything();
     }
+    ~SqliteStore() override { ForgetKept(); }
 
     bool HasKey(const std::string& key) override {
         ThrowIfFaulted();
         if (auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
         if (wiped_) return false;
-        if (auto it = stored_.find(key); it != stored_.end()) return it->second.has_value();
-        // Kept like a read, absent or not: the sound switches are asked after before every
-        // sound effect.
-        Statement q(db_, "SELECT key, type, value FROM prefs WHERE key = ?1");
-        q.Bind(1, key);
-        if (!q.Step()) {
-            stored_[key] = std::nullopt;
-            return false;
-        }
-        try {
-            stored_[key] = RowValue(q, key);
-        } catch (const StoreError&) {
-            // The row is there; reading its malformed value is what reports it.
-        }
-        return true;
+        return stored_.count(key) != 0 || malformed_.count(key) != 0;
     }
     std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override {
         auto v = Get(key);
@@ -203,14 +145,9 @@ public:
         ThrowIfFaulted();
         if (auto it = pending_.find(key); it != pending_.end()) return it->second;
         if (wiped_) return std::nullopt;
-        // Rows read once are kept: the sound switches are read before every sound effect.
+        if (auto bad = malformed_.find(key); bad != malformed_.end()) throw StoreError(bad->second);
         if (auto it = stored_.find(key); it != stored_.end()) return it->second;
-        Statement q(db_, "SELECT key, type, value FROM prefs WHERE key = ?1");
-        q.Bind(1, key);
-        std::optional<Value> value;
-        if (q.Step()) value = RowValue(q, key);  // a malformed row throws and is not kept
-        stored_[key] = value;
-        return value;
+        return std::nullopt;
     }
     void SetInt(const std::string& key, std::int32_t value) override {
         ThrowIfFaulted();
@@ -232,52 +169,120 @@ public:
     std::map<std::string, Value> All() override {
         ThrowIfFaulted();
         std::map<std::string, Value> all;
-        if (!wiped_) {
-            Statement q(db_, "SELECT key, type, value FROM prefs");
-            while (q.Step()) {
-                std::string key = q.Text(0);
-                all.insert_or_assign(key, RowValue(q, key));
-            }
-        }
+        if (!wiped_) all = stored_;
         for (const auto& [key, value] : pending_) {
             if (value) all.insert_or_assign(key, *value);
             else all.erase(key);
         }
         return all;
     }
+    std::map<std::string, std::string> Malformed() override {
+        ThrowIfFaulted();
+        std::map<std::string, std::string> bad;
+        if (!wiped_)
+            for (const auto& [key, why] : malformed_)
+                if (!pending_.count(key)) bad.emplace(key, why);
+        return bad;
+    }
     void Flush() override {
         ThrowIfFaulted();
         if (pending_.empty() && !wiped_) return;
-        if (identity_ && !FileIdentity(file_)) MakeFileAgain();
-        Statement(db_, Kept(Kind::Begin)).Step();
+        if (!db_) return Settle();  // the file could not be made again: the run keeps its values in memory
+        if (identity_ && !sqlite::IdentityOf(file_)) MakeFileAgain();
         try {
-            if (wiped_) Exec(db_, "DELETE FROM prefs");
-            for (const auto& [key, value] : pending_) {
-                if (!value) {
-                    Statement(db_, Kept(Kind::Delete)).Bind(1, key).Step();
-                } else if (const auto* n = std::get_if<std::int32_t>(&*value)) {
-                    Statement(db_, Kept(Kind::WriteInt)).Bind(1, key).Bind(2, std::int64_t{*n}).Step();
-                } else {
-                    Statement(db_, Kept(Kind::WriteString)).Bind(1, key).Bind(2, std::get<std::string>(*value)).Step();
-                }
+            WriteOut();
+        } catch (const sqlite::Error& e) {
+            if (!e.Damage()) throw StoreError("preference store " + std::string(e.what()));
+            StartAfresh(e.what());
+            if (!db_) return Settle();
+            try {
+                WriteOut();
+            } catch (const sqlite::Error& again) {
+                throw StoreError("preference store " + std::string(again.what()));
             }
-            Statement(db_, Kept(Kind::Commit)).Step();
-        } catch (...) {
-            // Nothing of this flush reaches the file; the writes stay pending for the next one.
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
-        if (wiped_) stored_.clear();
-        for (auto& [key, value] : pending_) stored_[key] = std::move(value);
-        pending_.clear();
-        wiped_ = false;
+        Settle();
     }
     bool OnDisk() const override { return true; }
 
+    bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        ThrowIfFaulted();
+        if (!db_) return false;
+        try {
+            db_.Exec("CREATE TABLE IF NOT EXISTS unreadable(key TEXT NOT NULL, type TEXT, value, reason TEXT NOT NULL, "
+                     "kept_at TEXT NOT NULL, UNIQUE (key, value))");
+            sqlite::Statement copy = db_.Prepare(
+                "INSERT OR IGNORE INTO unreadable(key, type, value, reason, kept_at) "
+                "SELECT key, type, value, ?2, strftime('%Y-%m-%dT%H:%M:%SZ', 'now') FROM prefs WHERE key = ?1");
+            copy.Bind(1, key).Bind(2, why).Step();
+            sqlite::Statement kept = db_.Prepare(
+                "SELECT count(*) FROM unreadable AS u JOIN prefs AS p ON u.key = p.key AND u.value IS p.value WHERE p.key = ?1");
+            return kept.Bind(1, key).Step() && kept.Int(0) > 0;
+        } catch (const sqlite::Error& e) {
+            throw StoreError("preference store " + std::string(e.what()));
+        }
+    }
+
 private:
+    void ReadEverything() {
+        // The store is small: every row is read once at open, so that what was read survives
+        // damage found later, and the sound switches asked after before every effect cost nothing.
+        try {
+            sqlite::Statement q = db_.Prepare("SELECT key, type, value FROM prefs");
+            while (q.Step()) {
+                std::string key = q.Text(0);
+                Value value;
+                if (std::string why = RowValue(q, key, value); !why.empty()) malformed_.insert_or_assign(key, why);
+                else stored_.insert_or_assign(key, std::move(value));
+            }
+        } catch (const sqlite::Error& e) {
+            throw StoreError("preference store " + std::string(e.what()));
+        }
+    }
+
+    void WriteOut() {
+        Kept(Kind::Begin).Step();
+        try {
+            if (wiped_) db_.Exec("DELETE FROM prefs");
+            for (const auto& [key, value] : pending_) {
+                if (!value) {
+                    Use(Kind::Delete).Bind(1, key).Step();
+                } else if (const auto* n = std::get_if<std::int32_t>(&*value)) {
+                    Use(Kind::WriteInt).Bind(1, key).Bind(2, std::int64_t{*n}).Step();
+                } else {
+                    Use(Kind::WriteString).Bind(1, key).Bind(2, std::get<std::string>(*value)).Step();
+                }
+            }
+            Kept(Kind::Commit).Step();
+        } catch (...) {
+            // Nothing of this flush reaches the file; the writes stay pending for the next one.
+            sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            for (auto& statement : kept_)
+                if (statement) statement.Reset();
+            throw;
+        }
+        for (auto& statement : kept_)
+            if (statement) statement.Reset();
+    }
+
+    // The flushed writes become what the file holds.
+    void Settle() {
+        if (wiped_) {
+            stored_.clear();
+            malformed_.clear();
+        }
+        for (auto& [key, value] : pending_) {
+            malformed_.erase(key);
+            if (value) stored_.insert_or_assign(key, std::move(*value));
+            else stored_.erase(key);
+        }
+        pending_.clear();
+        wiped_ = false;
+    }
+
     // The statements of a flush, prepared once: the shuffle item flushes after every use.
     enum class Kind { Begin, Delete, WriteInt, WriteString, Commit, Count };
-    sqlite3_stmt* Kept(Kind kind) {
+    sqlite::Statement& Kept(Kind kind) {
         static constexpr const char* kSql[] = {
             "BEGIN IMMEDIATE",
             "DELETE FROM prefs WHERE key = ?1",
@@ -285,19 +290,41 @@ private:
             "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)",
             "COMMIT",
         };
-        sqlite3_stmt*& slot = kept_[static_cast<std::size_t>(kind)];
-        if (slot == nullptr &&
-            sqlite3_prepare_v3(db_, kSql[static_cast<std::size_t>(kind)], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
-            slot = nullptr;
-            throw StoreError(SqliteMessage(db_, "preference store query failed"));
-        }
+        sqlite::Statement& slot = kept_[static_cast<std::size_t>(kind)];
+        if (!slot) slot = db_.Prepare(kSql[static_cast<std::size_t>(kind)], true);
         return slot;
     }
+    sqlite::Statement& Use(Kind kind) {
+        sqlite::Statement& statement = Kept(kind);
+        statement.Reset();
+        return statement;
+    }
     void ForgetKept() {
-        for (sqlite3_stmt*& slot : kept_) {
-            sqlite3_finalize(slot);
-            slot = nullptr;
+        for (auto& statement : kept_) statement = sqlite::Statement();
+    }
+
+    // Damage met while the game runs: the file is kept aside unchanged, and a new one takes its
+    // place holding every record read before the damage was found, and every write after.
+    void StartAfresh(const std::string& problem) {
+        if (!wiped_)
+            for (auto& [key, value] : stored_) pending_.emplace(key, value);  // writes since win over what was read
+        stored_.clear();
+        malformed_.clear();
+        wiped_ = false;
+        ForgetKept();
+        db_.Close();
+        const std::filesystem::path aside = sqlite::KeepAside(file_, "damaged");
+        sqlite::Opened fresh = aside.empty() ? sqlite::Opened{} : sqlite::OpenStoreFile(file_, kLayout, false);
+        if (fresh.outcome != sqlite::Opened::Outcome::Ready) {
+            Log::Error("Preference store: " + file_.string() + " was found damaged while the game ran (" + problem + ")" +
+                       (aside.empty() ? " and could not be moved aside" : "; kept it as " + aside.string() + " but could not start a new one") +
+                       "; settings and records will not be saved this run");
+            return;
         }
+        db_ = std::move(fresh.connection);
+        identity_ = sqlite::IdentityOf(file_);
+        Log::Error("Preference store: " + file_.string() + " was found damaged while the game ran (" + problem + "); kept it as " +
+                   aside.string() + " and started a new one with the records read so far");
     }
 
     // The file (or its whole folder) was removed while the game ran. SQLite would go on writing
@@ -309,15 +336,17 @@ private:
         std::string problem = ec ? ec.message() : "";
         if (problem.empty()) {
             try {
-                Statement(db_, "VACUUM INTO ?1").Bind(1, file_.string()).Step();
-            } catch (const StoreError& e) {
+                db_.Prepare("VACUUM INTO ?1").Bind(1, file_.string()).Step();
+            } catch (const sqlite::Error& e) {
                 problem = e.what();
             }
         }
-        OpenFailure failure;
-        sqlite3* fresh = problem.empty() ? OpenAndCheck(file_, failure) : nullptr;
-        if (problem.empty() && fresh == nullptr) problem = failure.message;
-        if (fresh == nullptr) {
+        sqlite::Opened fresh;
+        if (problem.empty()) {
+            fresh = sqlite::OpenStoreFile(file_, kLayout, false);
+            if (fresh.outcome != sqlite::Opened::Outcome::Ready) problem = fresh.reason;
+        }
+        if (!problem.empty()) {
             if (!lossReported_)
                 Log::Error("Preference store: " + file_.string() + " was removed while the game ran and could not be made again (" + problem +
                            "); settings and records will not be saved this run");
@@ -325,116 +354,21 @@ private:
             return;
         }
         ForgetKept();
-        sqlite3_close_v2(db_);
-        db_ = fresh;
-        identity_ = FileIdentity(file_);
+        db_ = std::move(fresh.connection);
+        identity_ = sqlite::IdentityOf(file_);
         Log::Error("Preference store: " + file_.string() + " was removed while the game ran; made it again with what was saved so far");
     }
 
-    sqlite3* db_;
+    sqlite::Connection db_;
     std::filesystem::path file_;
-    std::optional<std::pair<dev_t, ino_t>> identity_;
+    std::optional<sqlite::FileIdentity> identity_;
     bool lossReported_ = false;  // the line about a file that could not be made again is written once
     Pending pending_;
-    Pending stored_;      // rows of the file as read or last flushed (absent ones too)
-    std::array<sqlite3_stmt*, static_cast<std::size_t>(Kind::Count)> kept_{};
+    std::map<std::string, Value> stored_;         // the well-formed rows of the file as read or last flushed
+    std::map<std::string, std::string> malformed_;  // rows of the file that cannot be read, and why
+    std::array<sqlite::Statement, static_cast<std::size_t>(Kind::Count)> kept_{};
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
-
-std::string Timestamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-// Moves a damaged file (and its journal files) out of the way under a name that is not taken
-// yet; returns the new name, or empty when it could not be moved.
-std::filesystem::path MoveAside(const std::filesystem::path& file) {
-    const std::string stem = file.string() + ".damaged-" + Timestamp();
-    for (int n = 0; n < 1000; ++n) {
-        std::filesystem::path target = n == 0 ? stem : stem + "-" + std::to_string(n);
-        std::error_code ec;
-        if (std::filesystem::exists(target, ec) || ec) continue;
-        if (std::filesystem::exists(target.string() + "-wal") || std::filesystem::exists(target.string() + "-shm")) continue;
-        std::filesystem::rename(file, target, ec);
-        if (ec) return {};
-        for (const char* side : {"-wal", "-shm"}) {
-            std::filesystem::path from = file.string() + side;
-            if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, target.string() + side, ec);
-        }
-        return target;
-    }
-    return {};
-}
-
-bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
-
-sqlite3* OpenAndCheck(const std::filesystem::path& file, OpenFailure& failure) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const std::string& message, bool damaged) -> sqlite3* {
-        failure = {message, damaged};
-        sqlite3_close_v2(db);
-        return nullptr;
-    };
-    if (rc != SQLITE_OK) return fail(db != nullptr ? sqlite3_errmsg(db) : "out of memory", false);
-    sqlite3_busy_timeout(db, 1000);
-    char* message = nullptr;
-    auto run = [&](const char* sql) {
-        rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-        if (rc == SQLITE_OK) return true;
-        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        message = nullptr;
-        failure = {text, IsDamage(rc)};
-        return false;
-    };
-    // Look before changing anything: a damaged file must be kept exactly as it was found.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
-    std::string verdict;
-    bool checked = false;  // the check ran and gave its verdict, rather than failing to run
-    if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
-        verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        checked = true;
-    } else {
-        verdict = sqlite3_errmsg(db);
-    }
-    const bool unreadable = IsDamage(sqlite3_errcode(db));
-    sqlite3_finalize(check);
-    // A check that cannot run for a read-only folder, a lock or a failing disk says nothing about
-    // the file, which must then stay where it is.
-    if (verdict != "ok" && !checked && !unreadable) return fail(verdict, false);
-    if (verdict != "ok") return fail(unreadable ? verdict : "integrity check failed: " + verdict, true);
-    // A file that holds some other table under our name is as unusable as garbage.
-    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'prefs'", -1, &check, nullptr);
-    const bool hasTable = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW;
-    sqlite3_finalize(check);
-    if (hasTable) {
-        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &check, nullptr);
-        sqlite3_finalize(check);
-        if (rc != SQLITE_OK) return fail(std::string("its prefs table has another layout: ") + sqlite3_errmsg(db), true);
-        // A write replaces its key's row; without a unique key the new row would sit behind the
-        // old one, and every save after the first would be lost without a word.
-        rc = sqlite3_prepare_v2(db,
-                                "SELECT 1 FROM pragma_index_list('prefs') AS i WHERE i.\"unique\" = 1 AND "
-                                "(SELECT COUNT(*) FROM pragma_index_info(i.name)) = 1 AND "
-                                "(SELECT name FROM pragma_index_info(i.name)) = 'key'",
-                                -1, &check, nullptr);
-        const bool keyIsUnique = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW;
-        sqlite3_finalize(check);
-        if (!keyIsUnique) return fail("its prefs table has another layout: its key column is not unique", true);
-    }
-    if (!run("PRAGMA journal_mode = WAL") || !run("PRAGMA synchronous = FULL") ||
-        !run("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
-             "type TEXT NOT NULL CHECK (type IN ('int','string')), value NOT NULL)")) {
-        return fail(failure.message, failure.damaged);
-    }
-    return db;
-}
 
 }  // namespace
 
@@ -449,23 +383,55 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenFolder(const std::filesyst
                    "); settings and records will not be saved this run");
         return InMemory();
     }
-    OpenFailure failure;
-    if (sqlite3* db = OpenAndCheck(file, failure)) return std::make_unique<SqliteStore>(db, file);
-    if (!failure.damaged) {
-        std::string reason = failure.message;
+    using Outcome = sqlite::Opened::Outcome;
+    sqlite::Opened opened = sqlite::OpenStoreFile(file, kLayout, false);
+    if (opened.outcome == Outcome::Ready) {
+        try {
+            return std::make_unique<SqliteStore>(std::move(opened.connection), file);
+        } catch (const StoreError& e) {
+            opened.outcome = Outcome::Damaged;
+            opened.reason = e.what();
+        }
+    }
+    if (opened.outcome == Outcome::NotAFile) {
+        Log::Error("Preference store: cannot use " + Describe(file, opened) + "; settings and records will not be saved this run");
+        return InMemory();
+    }
+    if (opened.outcome == Outcome::Unusable) {
+        std::string reason = opened.reason;
         if (access(dataDir.c_str(), W_OK) != 0) reason += "; the data folder cannot be written: " + std::string(std::strerror(errno));
         Log::Error("Preference store: cannot open " + file.string() + " (" + reason + "); settings and records will not be saved this run");
         return InMemory();
     }
-    const std::filesystem::path aside = MoveAside(file);
+    const bool foreign = opened.outcome == Outcome::NotOurs;
+    const std::string what = foreign ? " is not a preference store" : " is damaged";
+    const std::filesystem::path aside = sqlite::KeepAside(file, foreign ? "not-ours" : "damaged");
     if (aside.empty()) {
-        Log::Error("Preference store: " + file.string() + " is damaged (" + failure.message +
+        Log::Error("Preference store: " + file.string() + what + " (" + opened.reason +
                    ") and could not be moved aside; it is left as it is and settings and records will not be saved this run");
-    } else {
-        Log::Error("Preference store: " + file.string() + " is damaged (" + failure.message + "); kept it as " + aside.string() +
-                   " and settings and records will not be saved this run");
+        return InMemory();
     }
-    return InMemory();
+    sqlite::Opened fresh = sqlite::OpenStoreFile(file, kLayout, false);
+    if (fresh.outcome != Outcome::Ready) {
+        Log::Error("Preference store: " + file.string() + what + " (" + opened.reason + "); kept it as " + aside.string() +
+                   " but could not start a new one (" + fresh.reason + "); settings and records will not be saved this run");
+        return InMemory();
+    }
+    Log::Error("Preference store: " + file.string() + what + " (" + opened.reason + "); kept it as " + aside.string() +
+               " and started a new one");
+    return std::make_unique<SqliteStore>(std::move(fresh.connection), file);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly) {
+    const std::filesystem::path file = dataDir / "prefs.db";
+    sqlite::Opened opened = sqlite::OpenStoreFile(file, kLayout, readOnly);
+    switch (opened.outcome) {
+        case sqlite::Opened::Outcome::Ready: return std::make_unique<SqliteStore>(std::move(opened.connection), file);
+        case sqlite::Opened::Outcome::Absent: return InMemory();
+        case sqlite::Opened::Outcome::Damaged: throw StoreError(file.string() + " is damaged (" + opened.reason + ")");
+        case sqlite::Opened::Outcome::NotOurs: throw StoreError(file.string() + " is not a preference store (" + opened.reason + ")");
+        default: throw StoreError("cannot use " + Describe(file, opened));
+    }
 }
 
 namespace {

@@ -23,9 +23,16 @@ public:
 
     // An in-memory store (nothing on disk); the fallback when the file cannot be used.
     static std::unique_ptr<PreferenceStore> InMemory();
-    // Opens or creates DIR/prefs.db. A file that cannot be opened or is damaged is moved aside
-    // with a timestamp and logged once; the store then runs in memory.
+    // Opens or creates DIR/prefs.db. A damaged file, or one that is not a preference store, is
+    // kept aside unchanged under a timestamped name, said once, and a new file takes its place;
+    // damage met later (by a flush) is handled the same way, the new file starting with every
+    // record read so far. A file that cannot be opened now (locked, a read-only folder) or is
+    // not a regular file is left alone and said once; the store then runs in memory.
     static std::unique_ptr<PreferenceStore> OpenFolder(const std::filesystem::path& dataDir);
+    // For the support commands: opens DIR/prefs.db and changes nothing about a file it cannot
+    // use, throwing StoreError with the reason instead. Read-only, a missing file reads as an
+    // empty store and nothing is created.
+    static std::unique_ptr<PreferenceStore> OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly);
 
     virtual ~PreferenceStore() = default;
 
@@ -38,9 +45,21 @@ public:
     virtual void SetString(const std::string& key, const std::string& value) = 0;
     virtual void DeleteKey(const std::string& key) = 0;
     virtual void DeleteAll() = 0;
-    // Every key with its value, sorted by key, unflushed writes included.
+    // Every key with its value, sorted by key, unflushed writes included; rows of the file
+    // that cannot be read are left out (Malformed lists them).
     virtual std::map<std::string, Value> All() = 0;
+    // Rows of the file whose value does not match its type, with the reason, until they are
+    // written or deleted.
+    virtual std::map<std::string, std::string> Malformed() { return {}; }
     virtual void Flush() = 0;
+    // Copies the stored row of key, exactly as the file holds it, into the file's side table
+    // "unreadable" (never a key of its own), so that a value the game cannot read survives the
+    // write that will replace it. True when a copy is kept (a copy of the same value once).
+    virtual bool KeepUnreadable(const std::string& key, const std::string& why) {
+        (void)key;
+        (void)why;
+        return false;
+    }
     // True for a store backed by a file; false for an in-memory one, including the fallback
     // after a file could not be used (callers that must not lose a write check this).
     virtual bool OnDisk() const { return false; }

@@ -1,123 +1,231 @@
 #include "services/standin/LeaderboardStore.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <system_error>
+
+#include "engine/Log.h"
 
 namespace {
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, const std::string& text) {
-        if (sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) Fail("bind");
-        return *this;
-    }
-    Statement& Bind(int index, std::int64_t value) {
-        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail("bind");
-        return *this;
-    }
-    // True while there is a row to read.
-    bool Step() {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) Fail("step");
-        return false;
-    }
-    std::string Text(int column) const {
-        const auto* text = sqlite3_column_text(stmt_, column);
-        return text ? reinterpret_cast<const char*>(text) : "";
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-private:
-    [[noreturn]] void Fail(const char* what) const { throw LeaderboardError(std::string("leaderboard ") + what + ": " + sqlite3_errmsg(db_)); }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-constexpr const char* kSchema =
+const sqlite::Layout kLayout{
+    "leaderboard",
     "CREATE TABLE IF NOT EXISTS leaderboard ("
     " board TEXT NOT NULL, player TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
-    " PRIMARY KEY (board, player))";
+    " PRIMARY KEY (board, player))",
+    [](sqlite::Connection& db) -> std::string {
+        try {
+            db.Prepare("SELECT board, player, name, score FROM leaderboard LIMIT 0");
+        } catch (const sqlite::Error& e) {
+            return e.what();
+        }
+        // The upsert keeps one row per board and player only with a key on exactly those two.
+        const std::string unique = db.Scalar(
+            "SELECT 1 FROM pragma_index_list('leaderboard') AS i WHERE i.\"unique\" = 1 AND "
+            "(SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(i.name) ORDER BY seqno)) = 'board,player'");
+        return unique == "1" ? "" : "board and player do not form its key";
+    },
+};
+
+constexpr const char* kUpsert =
+    "INSERT INTO leaderboard (board, player, name, score) VALUES (?1, ?2, ?3, ?4)"
+    " ON CONFLICT (board, player) DO UPDATE SET name = excluded.name, score = max(score, excluded.score)";
+
+LeaderboardError Refusal(const std::filesystem::path& file, const sqlite::Opened& opened) {
+    using Outcome = sqlite::Opened::Outcome;
+    const char* what = opened.outcome == Outcome::Damaged ? " is damaged"
+                       : opened.outcome == Outcome::NotOurs ? " is not a leaderboard"
+                                                            : " cannot be used";
+    return LeaderboardError(file.string() + what + " (" + opened.reason + ")");
+}
 }  // namespace
 
-LeaderboardStore::LeaderboardStore(sqlite3* db, bool readOnly) : db_(db) {
-    sqlite3_busy_timeout(db_, 2000);
-    if (!readOnly) {
-        Statement schema(db_, kSchema);
-        schema.Step();
-    }
+LeaderboardStore::LeaderboardStore(sqlite::Connection db, std::optional<std::filesystem::path> file)
+    : db_(std::move(db)), file_(std::move(file)), identity_(file_ ? sqlite::IdentityOf(*file_) : std::nullopt) {
+    ReadEverything();
 }
 
-LeaderboardStore::~LeaderboardStore() { sqlite3_close(db_); }
-
-std::unique_ptr<LeaderboardStore> LeaderboardStore::Open(const std::string& path, int flags, bool readOnly) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw LeaderboardError("cannot open " + path + ": " + message);
+void LeaderboardStore::ReadEverything() {
+    try {
+        if (db_.Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'leaderboard'") != "1") return;
+        sqlite::Statement q = db_.Prepare("SELECT board, player, name, score FROM leaderboard");
+        while (q.Step()) rows_[{q.Text(0), q.Text(1)}] = {q.Text(2), q.Int(3)};
+    } catch (const sqlite::Error& e) {
+        throw LeaderboardError(std::string("leaderboard ") + e.what());
     }
-    return std::unique_ptr<LeaderboardStore>(new LeaderboardStore(db, readOnly));
 }
 
 std::unique_ptr<LeaderboardStore> LeaderboardStore::InMemory() {
-    return Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false);
+    sqlite::Connection db = sqlite::Connection::InMemory();
+    db.Exec(kLayout.create);
+    return std::unique_ptr<LeaderboardStore>(new LeaderboardStore(std::move(db), std::nullopt));
 }
 
 std::unique_ptr<LeaderboardStore> LeaderboardStore::OpenFolder(const std::filesystem::path& dataDir) {
-    return Open((dataDir / kFileName).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false);
+    using Outcome = sqlite::Opened::Outcome;
+    const std::filesystem::path file = dataDir / kFileName;
+    sqlite::Opened opened = sqlite::OpenStoreFile(file, kLayout, false);
+    if (opened.outcome == Outcome::Ready)
+        return std::unique_ptr<LeaderboardStore>(new LeaderboardStore(std::move(opened.connection), file));
+    if (opened.outcome != Outcome::Damaged && opened.outcome != Outcome::NotOurs) throw Refusal(file, opened);
+    const std::filesystem::path aside = sqlite::KeepAside(file, opened.outcome == Outcome::Damaged ? "damaged" : "not-ours");
+    if (aside.empty()) throw LeaderboardError(Refusal(file, opened).what() + std::string(" and could not be moved aside"));
+    sqlite::Opened fresh = sqlite::OpenStoreFile(file, kLayout, false);
+    if (fresh.outcome != Outcome::Ready)
+        throw LeaderboardError(Refusal(file, opened).what() + std::string("; kept it as ") + aside.string() + " but could not start a new one (" +
+                               fresh.reason + ")");
+    Log::Error(std::string("Local leaderboard: ") + Refusal(file, opened).what() + "; kept it as " + aside.string() + " and started a new one");
+    return std::unique_ptr<LeaderboardStore>(new LeaderboardStore(std::move(fresh.connection), file));
 }
 
 std::unique_ptr<LeaderboardStore> LeaderboardStore::OpenFolderForReading(const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / kFileName;
-    if (!std::filesystem::exists(file)) return nullptr;
-    auto store = Open(file.string(), SQLITE_OPEN_READONLY, true);
-    // A file without the table (made by something else) reads as empty, not as an error.
-    Statement check(store->db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'leaderboard'");
-    if (!check.Step() || check.Int(0) == 0) return nullptr;
-    return store;
+    sqlite::Opened opened = sqlite::OpenStoreFile(file, kLayout, true);
+    if (opened.outcome == sqlite::Opened::Outcome::Absent) return nullptr;
+    if (opened.outcome != sqlite::Opened::Outcome::Ready) throw Refusal(file, opened);
+    return std::unique_ptr<LeaderboardStore>(new LeaderboardStore(std::move(opened.connection), file));
 }
 
 void LeaderboardStore::Submit(const std::string& board, const std::string& playerId, const std::string& playerName,
                               std::int64_t score) {
-    Statement upsert(db_,
-                     "INSERT INTO leaderboard (board, player, name, score) VALUES (?1, ?2, ?3, ?4)"
-                     " ON CONFLICT (board, player) DO UPDATE SET name = excluded.name,"
-                     " score = max(score, excluded.score)");
-    upsert.Bind(1, board).Bind(2, playerId).Bind(3, playerName).Bind(4, score);
-    upsert.Step();
+    const std::pair<std::string, std::string> key{board, playerId};
+    auto it = rows_.find(key);
+    if (it == rows_.end()) rows_.emplace(key, std::pair(playerName, score));
+    else it->second = {playerName, std::max(it->second.second, score)};
+    unsaved_.insert(key);
+    // SQLite would go on writing into a file removed under it (the folder deleted while the game
+    // runs), and every score would be gone at exit.
+    if (file_ && identity_ && sqlite::IdentityOf(*file_) != identity_) MakeFileAgain();
+    try {
+        WriteUnsaved();
+    } catch (const sqlite::Error& e) {
+        if (!e.Damage() || !file_) throw LeaderboardError(std::string("leaderboard ") + e.what());
+        StartAfresh(e.what());
+    }
 }
 
-std::vector<LeaderboardEntry> LeaderboardStore::Entries(const std::string& board) {
-    Statement query(db_, "SELECT player, name, score FROM leaderboard WHERE board = ?1 ORDER BY score DESC, player");
-    query.Bind(1, board);
+// Every row not yet in the file, in one transaction: a score refused for want of space is
+// written with the next one.
+void LeaderboardStore::WriteUnsaved() {
+    db_.Exec("BEGIN IMMEDIATE");
+    try {
+        for (const auto& key : unsaved_) {
+            const auto& [name, best] = rows_.at(key);
+            db_.Prepare(kUpsert).Bind(1, key.first).Bind(2, key.second).Bind(3, name).Bind(4, best).Step();
+        }
+        db_.Exec("COMMIT");
+    } catch (...) {
+        try {
+            db_.Exec("ROLLBACK");
+        } catch (const sqlite::Error&) {
+            // Nothing was begun, or SQLite rolled back already.
+        }
+        throw;
+    }
+    unsaved_.clear();
+}
+
+// A new file at the store's place: every row goes into it.
+void LeaderboardStore::Adopt(sqlite::Connection fresh) {
+    db_ = std::move(fresh);
+    identity_ = sqlite::IdentityOf(*file_);
+    for (const auto& [key, row] : rows_) unsaved_.insert(key);
+    try {
+        WriteUnsaved();
+    } catch (const sqlite::Error& e) {
+        throw LeaderboardError(std::string("leaderboard ") + e.what());
+    }
+}
+
+// Damage met by a write: the file is kept aside unchanged and a new one holds every row.
+void LeaderboardStore::StartAfresh(const std::string& problem) {
+    db_.Close();
+    const std::filesystem::path aside = sqlite::KeepAside(*file_, "damaged");
+    sqlite::Opened fresh = aside.empty() ? sqlite::Opened{} : sqlite::OpenStoreFile(*file_, kLayout, false);
+    if (fresh.outcome != sqlite::Opened::Outcome::Ready)
+        throw LeaderboardError(file_->string() + " was found damaged (" + problem + ")" +
+                               (aside.empty() ? " and could not be moved aside" : "; kept it as " + aside.string() + " but could not start a new one"));
+    Adopt(std::move(fresh.connection));
+    Log::Error("Local leaderboard: " + file_->string() + " was found damaged while the game ran (" + problem + "); kept it as " +
+               aside.string() + " and started a new one with every score read so far");
+}
+
+void LeaderboardStore::MakeFileAgain() {
+    std::error_code ec;
+    std::filesystem::create_directories(file_->parent_path(), ec);
+    sqlite::Opened fresh = sqlite::OpenStoreFile(*file_, kLayout, false);
+    if (fresh.outcome != sqlite::Opened::Outcome::Ready) throw Refusal(*file_, fresh);
+    Adopt(std::move(fresh.connection));
+    Log::Info("Local leaderboard: " + file_->string() + " was removed while the game ran; made it again with every score so far");
+}
+
+std::vector<LeaderboardEntry> LeaderboardStore::Entries(const std::string& board) const {
     std::vector<LeaderboardEntry> entries;
-    while (query.Step()) entries.push_back({query.Text(0), query.Text(1), query.Int(2)});
+    for (const auto& [key, row] : rows_)
+        if (key.first == board) entries.push_back({key.second, row.first, row.second});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
     return entries;
 }
 
-std::vector<std::string> LeaderboardStore::Boards() {
-    Statement query(db_, "SELECT DISTINCT board FROM leaderboard ORDER BY board");
+std::vector<std::string> LeaderboardStore::Boards() const {
     std::vector<std::string> boards;
-    while (query.Step()) boards.push_back(query.Text(0));
+    for (const auto& [key, row] : rows_)
+        if (boards.empty() || boards.back() != key.first) boards.push_back(key.first);
     return boards;
 }
+
+namespace {
+constexpr std::size_t kNameColumns = 16;
+
+// The length of the UTF-8 character starting at text[at], or 0 when the bytes there are not one.
+std::size_t CharacterLength(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    if (length == 2 && lead < 0xC2) return 0;  // an overlong form
+    return length;
+}
+
+// The name as it is shown: at most 16 columns, each character whole, control characters and
+// bytes that are not UTF-8 as \xNN, so that a name can neither move the cursor nor break the line.
+std::string ShownName(const std::string& name) {
+    std::string shown;
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = CharacterLength(name, at);
+        const auto byte = static_cast<unsigned char>(name[at]);
+        std::string piece;
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            piece = escaped;
+        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0) {
+            char escaped[16];  // a C1 control character
+            std::snprintf(escaped, sizeof escaped, "\\xC2\\x%02X", static_cast<unsigned char>(name[at + 1]));
+            piece = escaped;
+        } else {
+            piece = name.substr(at, length);
+        }
+        const std::size_t width = length == 0 || piece.size() > length ? piece.size() : 1;
+        if (columns + width > kNameColumns) break;
+        shown += piece;
+        columns += width;
+        at += length == 0 ? 1 : length;
+    }
+    return shown + std::string(kNameColumns - columns, ' ');
+}
+}  // namespace
 
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId) {
     std::vector<std::string> lines;
     int rank = 0;
     for (const LeaderboardEntry& entry : entries) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%2d. %-16s %12lld", ++rank, entry.playerName.substr(0, 16).c_str(),
-                      static_cast<long long>(entry.score));
-        lines.push_back(std::string(line) + (entry.playerId == localPlayerId ? " *" : ""));
+        char score[64];
+        std::snprintf(score, sizeof score, " %12lld", static_cast<long long>(entry.score));
+        char number[16];
+        std::snprintf(number, sizeof number, "%2d. ", ++rank);
+        lines.push_back(number + ShownName(entry.playerName) + score + (entry.playerId == localPlayerId ? " *" : ""));
     }
     return lines;
 }

@@ -1,15 +1,23 @@
 #pragma once
 // The local stand-in's leaderboards: one row per board and player holding the player's best,
 // in the table "leaderboard" of DIR/leaderboard.db (or of a database in memory). Every value
-// is bound as a parameter. Failures throw LeaderboardError with SQLite's message.
+// is bound as a parameter. The file is opened and checked like the preference store's: a
+// damaged file, or one that is not ours, is kept aside unchanged, said once, and a new file
+// takes its place; damage met by a later write is handled the same way, the new file holding
+// every row read so far. Failures that leave nothing to do throw LeaderboardError.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-struct sqlite3;
+#include "engine/sqlite/Database.h"
+#include "engine/sqlite/StoreFile.h"
 
 class LeaderboardError : public std::runtime_error {
 public:
@@ -29,26 +37,37 @@ public:
     static std::unique_ptr<LeaderboardStore> InMemory();
     // Creates the file and its table when missing.
     static std::unique_ptr<LeaderboardStore> OpenFolder(const std::filesystem::path& dataDir);
-    // For reading only; null when the folder holds no leaderboard file yet.
+    // For reading only; null when the folder holds no leaderboard file yet. Changes nothing: a
+    // file that cannot be used throws LeaderboardError with the reason.
     static std::unique_ptr<LeaderboardStore> OpenFolderForReading(const std::filesystem::path& dataDir);
 
-    ~LeaderboardStore();
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
 
     // Keeps the higher of the stored best and this score; the name follows the latest report.
     void Submit(const std::string& board, const std::string& playerId, const std::string& playerName, std::int64_t score);
     // Best first; equal scores in the order of the player ids.
-    std::vector<LeaderboardEntry> Entries(const std::string& board);
+    std::vector<LeaderboardEntry> Entries(const std::string& board) const;
     // Every board with at least one score, sorted.
-    std::vector<std::string> Boards();
+    std::vector<std::string> Boards() const;
 
 private:
-    LeaderboardStore(sqlite3* db, bool readOnly);
-    static std::unique_ptr<LeaderboardStore> Open(const std::string& path, int flags, bool readOnly);
-    sqlite3* db_;
+    LeaderboardStore(sqlite::Connection db, std::optional<std::filesystem::path> file);
+    void ReadEverything();
+    void WriteUnsaved();
+    void Adopt(sqlite::Connection fresh);
+    void StartAfresh(const std::string& problem);
+    void MakeFileAgain();
+
+    sqlite::Connection db_;
+    std::optional<std::filesystem::path> file_;  // none for a store in memory
+    std::optional<sqlite::FileIdentity> identity_;
+    // Every row, as read at open and written since: (board, player) -> (name, best).
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::int64_t>> rows_;
+    std::set<std::pair<std::string, std::string>> unsaved_;  // rows changed since the last write that reached the file
 };
 
 // The table as text lines, the same on the leaderboard screen and in "match3 leaderboard":
-// rank, name and score; the local player's row ends with " *".
+// rank, name and score; the local player's row ends with " *". Names are cut to 16 characters
+// on character boundaries, with control characters and broken bytes shown escaped.
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId);

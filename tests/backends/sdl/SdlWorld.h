@@ -19,7 +19,6 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         previous_ = Preferences::Install(PreferenceStore::InMemory());
-        Random::Seed(7);
         SdlBackendOptions options;
         options.width = width;
         options.height = height;
@@ -27,6 +26,7 @@ public:
         options.softwareRenderer = true;
         options.openLinks = false;
         backend = std::make_unique<SdlBackend>(options);
+        Random::Seed(7);
         RegisterGameScenes(backend->engine().Scenes());
         backend->engine().Scenes().LoadNow(scene);
     }

@@ -10,6 +10,7 @@
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/TestSupport.h"
+#include "support/StoreDamage.h"
 
 using testsupport::EnvVar;
 using testsupport::LogCapture;
@@ -225,7 +226,7 @@ TEST(SqliteStore, FlushFailingHalfwayCommitsNothingAndCanBeRetried) {
     EXPECT_EQ(Sql(file, "SELECT key FROM prefs ORDER BY key"), "a\npoison\nz\n");
 }
 
-TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
+TEST(SqliteStore, DamagedFileIsKeptAsideAndANewOneTakesItsPlace) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> damage;
@@ -247,7 +248,7 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].level, LogLevel::Error);
         EXPECT_NE(log.lines[0].text.find("is damaged"), std::string::npos) << log.lines[0].text;
-        EXPECT_FALSE(store->OnDisk());
+        EXPECT_TRUE(store->OnDisk());
         store->SetInt("works", 1);
         store->Flush();
         EXPECT_EQ(store->GetInt("works"), 1);
@@ -256,8 +257,8 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndTheGameGoesOnInMemory) {
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_TRUE(ReadFile(copies[0]) == before) << "the damaged file was changed";
         EXPECT_NE(log.lines[0].text.find(copies[0].string()), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(file));
-        EXPECT_TRUE(PreferenceStore::OpenFolder(folder.path())->OnDisk());  // the next run starts afresh
+        store.reset();
+        EXPECT_EQ(PreferenceStore::OpenFolder(folder.path())->GetInt("works"), 1) << "the new file keeps this run's saves";
     }
 }
 
@@ -354,4 +355,87 @@ TEST(DataFolder, ResolveCreatesTheFolderAndRejectsAFile) {
     EXPECT_EQ(DataFolder::Resolve(std::string((folder.path() / "x/y").string())), folder.path() / "x/y");
     WriteFile(folder.path() / "file", "");
     EXPECT_THROW(DataFolder::Resolve(std::string((folder.path() / "file").string())), std::runtime_error);
+}
+
+// Damage met by a save while the game runs is damage like that found at open: the file is kept
+// aside as it was, said once, and a new one holds every record read before and every save after.
+TEST(SqliteStore, DamageMetByASaveKeepsTheFileAsideAndANewOneKeepsEveryRecord) {
+    TempFolder folder;
+    const auto file = folder.path() / "prefs.db";
+    {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        store->SetInt("best", 5000);
+        store->SetString("name", "kept");
+        store->Flush();
+    }
+    LogCapture log;
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    ASSERT_TRUE(log.lines.empty());
+    storedamage::OverwriteTablePageUnder(file);
+    const std::string damaged = ReadFile(file);
+
+    store->SetInt("hearts", 3);
+    EXPECT_NO_THROW(store->Flush());
+    store->SetInt("best", 6000);
+    EXPECT_NO_THROW(store->Flush());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find("found damaged while the game ran"), std::string::npos) << log.lines[0].text;
+    const auto copies = DamagedCopies(folder.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadFile(copies[0]) == damaged) << "the damaged file was changed";
+
+    store.reset();
+    auto again = PreferenceStore::OpenFolder(folder.path());
+    EXPECT_EQ(again->All(), (std::map<std::string, PreferenceStore::Value>{{"best", 6000}, {"hearts", 3}, {"name", std::string("kept")}}));
+}
+
+// Our files are regular files. A link to a device, or a folder where SQLite's side files go,
+// is named once; the store then runs in memory and nothing is made next to the device.
+TEST(SqliteStore, AFileThatIsNotARegularFileIsNamedOnceAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a device", [](const auto& file) { std::filesystem::create_symlink("/dev/null", file); }, "it is not a regular file"},
+        {"a folder for the shared memory", [](const auto& file) { std::filesystem::create_directory(file.string() + "-shm"); },
+         "prefs.db-shm is in the way"},
+        {"a folder for the log", [](const auto& file) { std::filesystem::create_directory(file.string() + "-wal"); }, "prefs.db-wal is in the way"},
+    };
+    const bool devJournalBefore = std::filesystem::exists("/dev/null-journal") || std::filesystem::exists("/dev/null-wal");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.plant(folder.path() / "prefs.db");
+        LogCapture log;
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        EXPECT_FALSE(store->OnDisk());
+        store->SetInt("k", 1);
+        store->Flush();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].text.find(c.said), std::string::npos) << log.lines[0].text;
+        EXPECT_TRUE(DamagedCopies(folder.path()).empty());
+    }
+    if (!devJournalBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/null-journal"));
+        EXPECT_FALSE(std::filesystem::exists("/dev/null-wal"));
+    }
+}
+
+// A session of many saves: the log is copied into the file and cut back as it goes, instead of
+// growing to megabytes beside a store of a few kilobytes.
+TEST(SqliteStore, TheLogStaysSmallOverALongSession) {
+    TempFolder folder;
+    auto store = PreferenceStore::OpenFolder(folder.path());
+    for (int game = 0; game < 300; ++game) {
+        for (const char* key : {"HiScoreData", "HeartAmount", "AppQuitTime", "Mix"}) store->SetString(key, std::string(200, 'a' + game % 26));
+        store->Flush();
+    }
+#if defined(__EMSCRIPTEN__)
+    // The web build's rollback journal is gone once each commit is in the file.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "prefs.db-journal"));
+#else
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "prefs.db-wal"), 128u * 1024);
+#endif
 }
