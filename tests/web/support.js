@@ -26,8 +26,16 @@ function serve() {
       response.end();
       return;
     }
+    // Revalidated on every load, as static hosts do, by a tag of the file's size and time.
+    const stat = fs.statSync(full);
+    const tag = '"' + stat.size.toString(16) + "-" + Math.floor(stat.mtimeMs).toString(16) + '"';
+    if (request.headers["if-none-match"] === tag) {
+      response.writeHead(304, { ETag: tag, "Cache-Control": "no-cache" });
+      response.end();
+      return;
+    }
     let body = fs.readFileSync(full);
-    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": "no-cache" };
+    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": "no-cache", ETag: tag };
     if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
       body = zlib.gzipSync(body, { level: 9 });
       headers["Content-Encoding"] = "gzip";
@@ -62,7 +70,11 @@ async function open(browser, url) {
   page.on("console", (message) => page.logs.push(message.text()));
   page.on("pageerror", (error) => page.logs.push("page error: " + error.message));
   await page.goto(url, { waitUntil: "load" });
-  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  try {
+    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  } catch (error) {
+    throw new Error("the game did not start: " + error.message + "\n" + page.logs.join("\n"));
+  }
   return page;
 }
 

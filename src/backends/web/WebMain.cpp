@@ -2,6 +2,7 @@
 // browser's storage (page.js), then calls match3_start; from there the page calls in for
 // every frame and every input.
 #include <emscripten.h>
+#include <malloc.h>
 
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/StateView.h"
 #include "backends/web/WebBackend.h"
 #include "backends/web/WebStorage.h"
+#include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -31,7 +33,20 @@ std::string stateJson;
 
 extern "C" {
 // storageKept: the browser gave us its storage; false: the game runs in memory only.
+int Start(int storageKept, double seed, float cssWidth, float cssHeight, float pixelRatio);
+
 EMSCRIPTEN_KEEPALIVE int match3_start(int storageKept, double seed, float cssWidth, float cssHeight, float pixelRatio) {
+    // Nothing may leave for the page: it would stop the runtime with a bare number.
+    try {
+        return Start(storageKept, seed, cssWidth, cssHeight, pixelRatio);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Web: the game cannot start (") + e.what() + ")");
+        return 0;
+    }
+}
+}
+
+int Start(int storageKept, double seed, float cssWidth, float cssHeight, float pixelRatio) {
     if (game) return 1;
     game = new Game;
     GameOptions options;
@@ -47,19 +62,17 @@ EMSCRIPTEN_KEEPALIVE int match3_start(int storageKept, double seed, float cssWid
         auto store = Preferences::Install(PreferenceStore::InMemory());
         Preferences::Install(web_storage::SyncedAfterFlush(std::move(store)));
     }
+    game->backend = std::make_unique<WebBackend>(kFont);
+    // The random stream is the engine's.
     Random::Seed(static_cast<std::uint64_t>(seed));
-    try {
-        game->backend = std::make_unique<WebBackend>(kFont);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Web: cannot start (") + e.what() + ")");
-        return 0;
-    }
     game->backend->Resize(cssWidth, cssHeight, pixelRatio);
     SceneManager& scenes = game->backend->engine().Scenes();
     RegisterGameScenes(scenes);
     scenes.LoadNow(kMenuScene);
     return 1;
 }
+
+extern "C" {
 
 // False once the game has quit (the Menu's exit or back key): the page stops its frames.
 EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
@@ -99,6 +112,9 @@ EMSCRIPTEN_KEEPALIVE const char* match3_state() {
     return stateJson.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double match3_frame_work() { return game && game->backend ? game->backend->LastFrameWork() : 0; }
+// For measurements: the board is cascading; the bytes the program has allocated.
+EMSCRIPTEN_KEEPALIVE int match3_cascading() { return BoardManager::IsMatching ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double match3_heap_used() { return static_cast<double>(mallinfo().uordblks); }
 EMSCRIPTEN_KEEPALIVE int match3_presents(int which) {
     if (!game || !game->backend) return 0;
     const auto& p = game->backend->Presents();

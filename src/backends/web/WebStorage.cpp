@@ -20,6 +20,8 @@ public:
     void DeleteKey(const std::string& key) override { inner_->DeleteKey(key); }
     void DeleteAll() override { inner_->DeleteAll(); }
     std::map<std::string, Value> All() override { return inner_->All(); }
+    std::map<std::string, std::string> Malformed() override { return inner_->Malformed(); }
+    bool KeepUnreadable(const std::string& key, const std::string& why) override { return inner_->KeepUnreadable(key, why); }
     void Flush() override {
         inner_->Flush();
         Sync();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "backends/shared/TextLine.h"
 #include "backends/web/WebCanvas.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -24,9 +25,7 @@ struct WebText::FontInfo {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr int kMaxPixels = 512;
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // The code points of a UTF-8 line; a broken sequence reads as a question mark.
 std::vector<int> CodePoints(std::string_view text) {
@@ -148,28 +147,10 @@ const WebText::Line* WebText::Render(const std::string& text, int pixels, TextLa
 
 void WebText::Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where, std::vector<DrawOp>& out) {
     if (text.empty() || colour.a <= 0) return;
-    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixels);
+    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
     const Line* line = Render(text, pixels, where.align);
     if (!line) return;
-    float w = static_cast<float>(line->width), h = static_cast<float>(line->height);
-    if (where.maxWidth > 0 && w > where.maxWidth) {
-        float shrink = where.maxWidth / w;
-        w *= shrink;
-        h *= shrink;
-    }
-    float left = where.align == TextLabel::Align::Left    ? where.anchor.x
-                 : where.align == TextLabel::Align::Right ? where.anchor.x - w
-                                                          : where.anchor.x - w * 0.5f;
-    PixelRectF dst{std::round(left), std::round(where.anchor.y - h * 0.5f), std::round(w), std::round(h)};
-    float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
-    PixelRect whole{0, 0, line->width, line->height};
-    if (luminance > 0.5f) {
-        // Light text gets a soft shadow so it reads on the bright art beneath it.
-        PixelRectF shadow = dst;
-        shadow.y += std::round(std::max(1.0f, static_cast<float>(pixels) * 0.06f));
-        out.push_back({line->picture, whole, shadow, {20, 10, 40, Byte(colour.a * 0.45f)}, kFlipNone});
-    }
-    out.push_back({line->picture, whole, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, kFlipNone});
+    PlaceTextLine(line->picture, line->width, line->height, pixels, colour, where, out);
 }
 
 void WebText::EndFrame() {

@@ -302,7 +302,10 @@
   // Frames: one a display refresh while the page shows (a hidden page gets none).
   let quit = false;
   Module.match3Frames = 0;
+  // Measurements drive the frames themselves, on a clock of whole 1/60 s (match3Step).
+  let virtualNow = null;
   function frame(now) {
+    if (virtualNow !== null) return;
     if (!Module._match3_frame(now)) {
       quit = true;
       showAgain();
@@ -322,12 +325,28 @@
 
   // What the browser tests read: the game's state, never its pixels.
   window.match3State = () => JSON.parse(UTF8ToString(Module._match3_state()));
+  window.match3Virtual = (on) => {
+    if (on === (virtualNow !== null)) return;
+    virtualNow = on ? performance.now() : null;
+    if (!on) requestAnimationFrame(frame);
+  };
+  // Runs n frames at once on the virtual clock; each frame's C++ work (ms) goes to `work`,
+  // with whether the board was cascading.
+  window.match3Step = (n, work) => {
+    for (let i = 0; i < n; ++i) {
+      virtualNow += 1000 / 60;
+      if (!Module._match3_frame(virtualNow)) return false;
+      if (work) work.push([Module._match3_frame_work(), Module._match3_cascading()]);
+    }
+    return true;
+  };
   window.match3Figures = () => ({
     frames: Module.match3Frames,
     firstFrameMs: Module.match3FirstFrameMs,
     frameWorkMs: Module._match3_frame_work(),
     presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
     heapBytes: HEAPU8.length,
+    heapUsed: Module._match3_heap_used(),
     syncing: Module.match3Storage.busy || Module.match3Storage.again,
   });
 
