@@ -41,9 +41,10 @@ MixerAudio::MixerAudio() {
 
 MixerAudio::~MixerAudio() {
     if (!device_) return;
-    sounds_.reset();
+    // The device's thread mixes from the clips until it is closed; only then do they go.
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sounds_.reset();
 }
 
 void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
