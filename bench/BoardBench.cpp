@@ -1,7 +1,7 @@
 // The board's rules on the Game scene's 8 x 9 board of 6 kinds.
 #include <benchmark/benchmark.h>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "bench/BenchScene.h"
 #include "board/Tile.h"
 #include "engine/Physics.h"

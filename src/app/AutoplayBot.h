@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "engine/Math.h"
 
 class HeadlessBackend;

@@ -1,6 +1,6 @@
 #include "app/InvariantChecker.h"
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "engine/Scene.h"

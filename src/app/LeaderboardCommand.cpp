@@ -39,10 +39,15 @@ int RunLeaderboardCommand(const std::vector<std::string>& args, std::ostream& ou
         const LocalGamesScript defaults;
         const auto boards = store ? store->Boards() : std::vector<std::string>{};
         if (boards.empty()) out << defaults.boardTitle << "\n(no scores yet)\n";
+        bool marked = false;
         for (const std::string& board : boards) {
             out << defaults.boardTitle << " (" << board << ")\n";
-            for (const std::string& line : LeaderboardLines(store->Entries(board), defaults.playerId)) out << line << '\n';
+            for (const std::string& line : LeaderboardLines(store->Entries(board), defaults.playerId)) {
+                out << line << '\n';
+                marked = marked || line.ends_with(" *");
+            }
         }
+        if (marked) out << "(* marks this device's scores)\n";
     } catch (const std::exception& e) {
         err << "match3 leaderboard: " << e.what() << '\n';
         return 1;

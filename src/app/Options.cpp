@@ -25,18 +25,21 @@ bool ParseDouble(const std::string& text, double& out) {
 
 bool IsDesktopWord(const std::string& word) {
     return word == "--window" || word == "--fullscreen" || word == "--font" || word == "--screenshot" ||
-           word == "--scene" || word == "--frames";
+           word == "--scene" || word == "--frames" || word == "--renderer" || word == "--record" || word == "--press" ||
+           word == "--swap" || word == "--after";
 }
-bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen"; }
+bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscreen" && word != "--swap"; }
 }  // namespace
 
 const char* GameUsage() {
     return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
            "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
+           "                                    [--press NAME]... [--swap [--after N]]\n"
+           "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
            "       match3 prefs [--data-dir DIR] list|get KEY|set KEY int|string VALUE|delete KEY|wipe|decode KEY\n"
            "       match3 leaderboard [--data-dir DIR]\n"
-           "desktop options: --window WxH, --fullscreen, --font FILE\n";
+           "desktop options: --window WxH, --fullscreen, --font FILE, --renderer auto|software|accelerated\n";
 }
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args) {
@@ -45,8 +48,9 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        // A word given twice would leave one of its values unused without a word.
-        if (word.rfind("--", 0) == 0 && !given.insert(word).second) return fail(word + " given twice");
+        // A word given twice would leave one of its values unused without a word; presses are
+        // a list, one control each.
+        if (word.rfind("--", 0) == 0 && word != "--press" && !given.insert(word).second) return fail(word + " given twice");
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/MoveFinder.h"
 #include "board/BoardManager.h"
+#include "board/MoveFinder.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

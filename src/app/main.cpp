@@ -7,7 +7,7 @@
 #include "app/LeaderboardCommand.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,5 +37,7 @@ int main(int argc, char** argv) {
         std::cerr << "match3: " << desktop.error << "\n" << GameUsage();
         return 2;
     }
-    return desktop.screenshot ? RunScreenshot(*desktop.screenshot, std::cerr) : RunDesktop(*desktop.desktop, std::cerr);
+    if (desktop.screenshot)
+        return desktop.screenshot->record ? RunRecording(*desktop.screenshot, std::cerr) : RunScreenshot(*desktop.screenshot, std::cerr);
+    return RunDesktop(*desktop.desktop, std::cerr);
 }

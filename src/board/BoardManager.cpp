@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "board/BoardMotion.h"
 #include "board/EffectTile.h"
+#include "board/LineRules.h"
 #include "board/Tile.h"
 #include "common/GameConfig.h"
 #include "engine/ClassWide.h"
@@ -13,6 +15,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/LayoutRect.h"
 #include "play/GUIManager.h"
+#include "play/PlayFeedback.h"
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
 
@@ -98,6 +101,7 @@ void BoardManager::ResetBoard() {
         }
     }
     ReportStarvedDeal(starved, "deal");
+    if (BoardMotion* motion = Motion()) motion->Settle();
     EffectTile::target = GUIManager::Instance()->imageTimerBarCenter;
     bHasChecked = true;
 }
@@ -115,15 +119,13 @@ void BoardManager::ResetBoardSprite() {
         }
     }
     ReportStarvedDeal(starved, "reshuffle");
+    if (BoardMotion* motion = Motion()) motion->Settle();
     bHasChecked = true;
 }
 
 const Sprite* BoardManager::DealKind(const Grid<const Sprite*>& K, int x, int y, bool& starved) {
     std::vector<const Sprite*> candidates = characters;
-    if (x >= 2 && K(x - 1, y) == K(x - 2, y)) Exclude(candidates, K(x - 1, y));
-    if (y >= 2 && K(x, y - 1) == K(x, y - 2)) Exclude(candidates, K(x, y - 1));
-    if (x >= 2 && y < ySize - 2 && K(x - 1, y + 1) == K(x - 2, y + 2)) Exclude(candidates, K(x - 1, y + 1));
-    if (x >= 2 && y >= 2 && K(x - 1, y - 1) == K(x - 2, y - 2)) Exclude(candidates, K(x - 1, y - 1));
+    lines::KindsClosingALine(K, x, y, [&](const Sprite* kind) { Exclude(candidates, kind); });
     if (candidates.empty()) {
         // Too few kinds to keep every line out: deal from all of them rather than leave a
         // hole, and say so once for the pass.
@@ -158,6 +160,8 @@ const Sprite* BoardManager::GetNewSprite(int x, int y) {
     return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
 }
 
+BoardMotion* BoardManager::Motion() const { return Object().Find<BoardMotion>(); }
+
 Tile* BoardManager::TileAt(int x, int y) const {
     if (!tiles.Contains(x, y)) return nullptr;
     SceneObject* object = tiles(x, y).Get();
@@ -186,8 +190,10 @@ Routine BoardManager::ClearTilesAndShift() {
             Tile* t = TileAt(x, y);
             if (!t || !t->ToBeClear()) continue;
             t->SetToBeClear(false);
+            const Sprite* cleared = KindAt(x, y);
             SetKindAt(x, y, nullptr);
             if (auto* effect = t->Object().FindInChildren<EffectTile>()) effect->StartEffect();
+            if (BoardMotion* motion = Motion()) motion->Cleared(x, y, cleared);
         }
     }
     // One sound for the whole pass, however many tiles and lines.
@@ -224,13 +230,14 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
         for (int k = y; k < ySize - 1; ++k) SetKindAt(x, k, KindAt(x, k + 1));
         SetKindAt(x, ySize - 1, GetNewSprite(x, ySize - 1));
         filled += std::max(0, gapsBefore - EmptyCells(x, yStart));
+        if (BoardMotion* motion = Motion()) motion->Dropped(x, y);
     }
 
-    CreditColumn(x, filled);
+    CreditColumn(x, filled, yStart);
     co_await Seconds(GameConfig::WAIT_GAP);
 }
 
-void BoardManager::CreditColumn(int x, int nullCount) {
+void BoardManager::CreditColumn(int x, int nullCount, int lowestCleared) {
     // Single precision throughout: the credit is stated in floats.
     const float f = static_cast<float>(combo) * 0.3f + 0.7f;
     ColumnCredit credit{x, nullCount, std::nullopt, 0};
@@ -243,6 +250,9 @@ void BoardManager::CreditColumn(int x, int nullCount) {
     credit.points = static_cast<int>(std::nearbyint(f * static_cast<float>(nullCount * GameConfig::BONUS_SCORE)));
     gui->SetScore(gui->Score() + credit.points);
     if (onColumnCredited) onColumnCredited(credit);
+    if (PlayFeedback* shown = feedback.Get())
+        if (Tile* where = TileAt(x, lowestCleared))
+            shown->Credited(where->Object().WorldPosition().XY(), credit.points, combo, credit.clearCount ? gui->LastBonus() : 0);
 }
 
 void BoardManager::ReMarkAllTiles(int startY) {

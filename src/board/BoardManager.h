@@ -12,6 +12,8 @@
 #include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 
+class BoardMotion;
+class PlayFeedback;
 class Tile;
 
 class BoardManager : public qvfSingleton<BoardManager> {
@@ -21,6 +23,9 @@ public:
     Ref<SceneObject> tile;
     int xSize = 0;
     int ySize = 0;
+
+    // Optional: told of every credit, to show it.
+    Ref<PlayFeedback> feedback;
 
     bool bHasChecked = false;
     Grid<Ref<SceneObject>> tiles;
@@ -65,6 +70,9 @@ public:
 
     const Sprite* GetNewSprite(int x, int y);
 
+    // How the board's moves are drawn; absent on a board built without it.
+    BoardMotion* Motion() const;
+
 private:
     Grid<Tile*> tileComponents_;
     Grid<const Sprite*> passKinds_;  // the kinds as ReMarkAllTiles found them, kept to reuse
@@ -77,7 +85,8 @@ private:
     // The lowest empty row of column x at yStart or above, or -1.
     int LowestEmptyRow(int x, int yStart) const;
     void SetKindAt(int x, int y, const Sprite* kind);
-    void CreditColumn(int x, int nullCount);
+    // lowestCleared: the column's lowest emptied row, where its points are shown rising.
+    void CreditColumn(int x, int nullCount, int lowestCleared);
     // The edge of one cell, from the board's rectangle.
     float ComputeTileSize() const;
     const Sprite* DealKind(const Grid<const Sprite*>& dealt, int x, int y, bool& starved);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "board/BoardManager.h"
+#include "board/BoardMotion.h"
+#include "board/LineRules.h"
 #include "engine/ClassWide.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
@@ -18,14 +20,11 @@ namespace {
 }  // namespace
 
 namespace {
-// The four axes a line can lie along, each as its two opposite directions, in the order they
-// are examined: horizontal, vertical, rising diagonal, falling diagonal.
-constexpr std::array<std::array<Vec2, 2>, 4> kAxes{{
-    {Vec2{-1, 0}, Vec2{1, 0}},
-    {Vec2{0, 1}, Vec2{0, -1}},
-    {Vec2{-1, -1}, Vec2{1, 1}},
-    {Vec2{-1, 1}, Vec2{1, -1}},
-}};
+// An axis's two directions as ray-cast paths.
+std::array<Vec2, 2> Paths(const lines::Axis& axis) {
+    return {Vec2{static_cast<float>(axis.first.dx), static_cast<float>(axis.first.dy)},
+            Vec2{static_cast<float>(axis.second.dx), static_cast<float>(axis.second.dy)}};
+}
 
 const Sprite* KindOf(const SceneObject& object) {
     auto* renderer = object.Find<SpriteRenderer>();
@@ -68,16 +67,6 @@ SceneObject* Tile::GetAdjacent(Vec2 castDir) const {
     return hit ? &hit->Object() : nullptr;
 }
 
-namespace {
-// kAxes as whole steps on the grid.
-constexpr int kAxisSteps[4][2][2] = {
-    {{-1, 0}, {1, 0}},
-    {{0, 1}, {0, -1}},
-    {{-1, -1}, {1, 1}},
-    {{-1, 1}, {1, -1}},
-};
-}  // namespace
-
 BoardManager* Tile::LaidOutBoard() const {
     BoardManager* board = board_.Get();
     return board && board->FastTileAt(cellX_, cellY_) == this ? board : nullptr;
@@ -85,9 +74,10 @@ BoardManager* Tile::LaidOutBoard() const {
 
 int Tile::AxisRun(const BoardManager& board, int axis, bool mark) const {
     const Sprite* kind = render ? render->sprite : nullptr;
+    const lines::Axis& along = lines::Axes()[static_cast<std::size_t>(axis)];
     int length = 0;
-    for (const auto& step : kAxisSteps[axis]) {
-        for (int x = cellX_ + step[0], y = cellY_ + step[1];; x += step[0], y += step[1]) {
+    for (lines::Step step : {along.first, along.second}) {
+        for (int x = cellX_ + step.dx, y = cellY_ + step.dy;; x += step.dx, y += step.dy) {
             Tile* next = board.FastTileAt(x, y);
             if (!next || (next->render ? next->render->sprite : nullptr) != kind) break;
             if (mark) next->toBeClear = true;
@@ -146,12 +136,12 @@ void Tile::MarkClearMatch(std::span<const Vec2> paths) {
     int length = GridRun(paths, false);
     if (length >= 0) {
         // Counted first, marked only when the run makes a line, as the walk below does.
-        if (length < 2) return;
+        if (!lines::MakesLine(length)) return;
         GridRun(paths, true);
     } else {
         std::vector<SceneObject*> run = RunAlong(paths);
         length = static_cast<int>(run.size());
-        if (length < 2) return;
+        if (!lines::MakesLine(length)) return;
         for (SceneObject* object : run)
             if (auto* other = object->Find<Tile>()) other->toBeClear = true;
     }
@@ -165,17 +155,12 @@ bool Tile::MarkClearMatches() {
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
-    for (const auto& axis : kAxes) MarkClearMatch(axis);
+    for (const lines::Axis& axis : lines::Axes()) MarkClearMatch(Paths(axis));
     return matchFound;
 }
 
 int Tile::AxisRun(const Grid<const Sprite*>& kinds, int axis) const {
-    const Sprite* kind = kinds(cellX_, cellY_);
-    int length = 0;
-    for (const auto& step : kAxisSteps[axis])
-        for (int x = cellX_ + step[0], y = cellY_ + step[1]; kinds.Contains(x, y) && kinds(x, y) == kind; x += step[0], y += step[1])
-            ++length;
-    return length;
+    return lines::RunBeside(kinds, cellX_, cellY_, lines::Axes()[static_cast<std::size_t>(axis)]);
 }
 
 template <class RunLength>
@@ -183,9 +168,9 @@ bool Tile::MarkRuns(const BoardManager& board, RunLength runLength) {
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
-    for (int axis = 0; axis < 4; ++axis) {
+    for (int axis = 0; axis < static_cast<int>(lines::Axes().size()); ++axis) {
         int length = runLength(axis);
-        if (length < 2) continue;
+        if (!lines::MakesLine(length)) continue;
         AxisRun(board, axis, true);
         matchFound = true;
         toBeClear = true;
@@ -205,17 +190,17 @@ bool Tile::MarkClearMatchesOn(const BoardManager& board) {
 void Tile::CheckMatch(std::span<const Vec2> paths) {
     int length = GridRun(paths, false);
     if (length < 0) length = static_cast<int>(RunAlong(paths).size());
-    if (length >= 2) checkMatch = true;
+    if (lines::MakesLine(length)) checkMatch = true;
 }
 
 bool Tile::CheckMatches() {
     checkMatch = false;
     if (IsEmpty()) return false;
     if (BoardManager* board = LaidOutBoard()) {
-        for (int axis = 0; axis < 4; ++axis)
-            if (AxisRun(*board, axis, false) >= 2) checkMatch = true;
+        for (int axis = 0; axis < static_cast<int>(lines::Axes().size()); ++axis)
+            if (lines::MakesLine(AxisRun(*board, axis, false))) checkMatch = true;
     } else {
-        for (const auto& axis : kAxes) CheckMatch(axis);
+        for (const lines::Axis& axis : lines::Axes()) CheckMatch(Paths(axis));
     }
     if (!checkMatch) return false;
     checkMatch = false;
@@ -268,8 +253,10 @@ void Tile::OnPointerDrag(const PointerEvent& event) {
         MarkClearMatches();
         BoardManager* board = BoardManager::Instance();
         board->StartRoutine(board->ClearTilesAndShift());
+        if (BoardMotion* motion = board->Motion()) motion->Swapped(*this, *other, true);
     } else {
         StartRoutine(SwapPrevSprite(other->Render()));
+        if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->Swapped(*this, *other, false);
     }
     Deselect();
     bNewMouseDown = false;
@@ -291,6 +278,9 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
     BoardManager::IsShifting = true;
     Finally notShifting([] { BoardManager::IsShifting = false; });
-    co_await Seconds(0.2);
+    co_await Seconds(SWAP_BACK_SECONDS);
     SwapSprite(render2.Get());
+    if (SpriteRenderer* back = render2.Get())
+        if (Tile* other = back->Object().Find<Tile>())
+            if (BoardMotion* motion = BoardManager::Instance()->Motion()) motion->SwappedBack(*this, *other);
 }

@@ -56,6 +56,10 @@ public:
     // Where the layout put this tile, so that neighbours can be answered from the board's grid
     // (the same tiles a ray cast along the eight directions finds, without the casts).
     void SetCell(const BoardManager& board, int x, int y);
+    int CellX() const { return cellX_; }
+    int CellY() const { return cellY_; }
+
+    static constexpr double SWAP_BACK_SECONDS = 0.2;
 
 private:
     SceneObject* GetAdjacent(Vec2 castDir) const;
@@ -67,8 +71,8 @@ private:
     // -1 when this tile is not laid out on a live board or a path is not one of the eight
     // directions, and the ray casts must answer.
     int GridRun(std::span<const Vec2> paths, bool mark);
-    // The same along one of the four axes (its index in the order lines are examined), for a
-    // tile known to be laid out on board.
+    // The same along one of the line rules' axes (its index in lines::Axes()), for a tile
+    // known to be laid out on board.
     int AxisRun(const BoardManager& board, int axis, bool mark) const;
     int AxisRun(const Grid<const Sprite*>& kinds, int axis) const;
     // Marks the lines through this tile, each axis's length found by runLength(axis).

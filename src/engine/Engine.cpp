@@ -23,6 +23,9 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    // Posters on other threads hold the queue only while they post: from here on they post
+    // into a closed queue, and once the last of them lets go it is freed.
+    tasks_->Close();
     // Scenes first: their objects stop their routines and tweens while the engine still exists.
     scenes_.Unload();
     scheduler_.StopEverything();
@@ -40,10 +43,7 @@ bool Engine::Exists() { return g_current != nullptr; }
 
 void Engine::Push(const InputEvent& event) { events_.push_back(event); }
 
-void Engine::Post(std::function<void()> fn) {
-    std::lock_guard lock(postedMutex_);
-    posted_.push_back(std::move(fn));
-}
+void Engine::Post(std::function<void()> fn) { tasks_->Post(std::move(fn)); }
 
 void Engine::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
@@ -95,13 +95,8 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
         ~SceneLock() { scenes.LockForFrame(false); }
     } lock(scenes_);
 
-    {
-        std::lock_guard lock(postedMutex_);
-        running_.swap(posted_);
-    }
     // A task may post more; those wait for the next frame.
-    for (auto& task : running_) task();
-    running_.clear();
+    tasks_->RunPosted();
 
     scenes_.StartPending();
 
@@ -178,6 +173,7 @@ void Engine::PointerDown(Vec2 position) {
     pointerPosition_ = position;
     pointerHeld_ = true;
     pressedThisFrame_ = true;
+    ++pressCount_;
     pressed_ = HitTest(position);
     DeliverToPressed(&Component::OnPointerPress);
 }

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
 #include "engine/Services.h"
+#include "engine/TaskQueue.h"
 #include "engine/Tween.h"
 
 class Engine {
@@ -44,6 +44,9 @@ public:
     void Push(const InputEvent& event);
     // Thread-safe: runs fn on the main thread at the start of the next frame.
     void Post(std::function<void()> fn);
+    // For posters on other threads: take it on the main thread, post through it from any
+    // thread; it stays safe to use after the engine has gone.
+    MainThreadHandle MainThread() const { return MainThreadHandle(tasks_); }
 
     EngineState& State() { return state_; }
     Scheduler& Routines() { return scheduler_; }
@@ -70,6 +73,8 @@ public:
 
     bool KeyReleased(Key key) const { return keysReleased_.contains(key); }
     bool PointerHeld() const { return pointerHeld_; }
+    // Presses since the engine was made, for what waits on a quiet pointer (a hint).
+    std::uint64_t PressCount() const { return pressCount_; }
     Vec2 PointerPosition() const { return pointerPosition_; }
 
     // For a platform whose app may be ended without warning once it is in the background
@@ -103,12 +108,11 @@ private:
     float deltaTime_ = 0;
     std::int64_t milliseconds_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t pressCount_ = 0;
     int screenWidth_ = 1280, screenHeight_ = 1920;
 
     std::vector<InputEvent> events_;
-    std::mutex postedMutex_;
-    std::vector<std::function<void()>> posted_;
-    std::vector<std::function<void()>> running_;  // this frame's tasks, kept to reuse its storage
+    std::shared_ptr<TaskQueue> tasks_ = std::make_shared<TaskQueue>();
     std::set<Key> keysReleased_;
     bool backKeyTaken_ = false;
     bool pointerHeld_ = false;

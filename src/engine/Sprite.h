@@ -28,4 +28,13 @@ public:
     const Sprite* sprite = nullptr;
     Color color = Colors::White;
     int order = 0;  // higher draws later (on top)
+
+    // How the picture strays from its object, for motion only the eye sees: a tile sliding in
+    // from the cell it left, a hint's pulse. Positions, ray casts and input ignore these.
+    Vec2 drawOffset{};     // world units from the object's position
+    float drawScale = 1;   // times the object's size
+    float drawAlpha = 1;   // times the colour's alpha
+
+    // Where the picture's centre is drawn, in world units.
+    Vec2 DrawnPosition() const;
 };

@@ -5,6 +5,7 @@
 #include "engine/ClassWide.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 #include "persistence/SaveData.h"
 
 namespace {
@@ -158,6 +159,9 @@ std::string HeartRechargeManager::ToTimeFormat(std::int32_t totalsec) {
 
 void HeartRechargeManager::ShowHeartAmount() {
     if (heartAmountLabel) heartAmountLabel->text = std::to_string(m_HeartAmount);
+    const bool none = m_HeartAmount < 1;
+    if (heartIcon) heartIcon->sprite = Sprite::Named(none ? "heart_empty" : "heart");
+    if (playPulse) playPulse->SetQuiet(none);
 }
 
 void HeartRechargeManager::ShowCountdown(std::int32_t seconds) {

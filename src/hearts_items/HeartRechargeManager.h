@@ -11,6 +11,8 @@
 #include "engine/SceneObject.h"
 #include "engine/time/LocalDateTime.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UiImage.h"
+#include "shell/GUISizePingPong.h"
 #include "shell/GameManager.h"
 
 class HeartRechargeManager : public qvfSingleton<GameManager> {
@@ -22,6 +24,9 @@ public:
     Ref<TextLabel> heartAmountLabel;
     // Shown when the play control finds no heart, with the time to the next one.
     Ref<TextLabel> noHeartNotice;
+    // Optional: the heart shows empty and the play control rests while no heart is left.
+    Ref<UiImage> heartIcon;
+    Ref<GUISizePingPong> playPulse;
     std::int32_t HeartRechargeInterval = 300;  // seconds
 
     // Seconds left on the running countdown.

@@ -17,8 +17,20 @@ void ItemManager::OnAppQuit() {
     SaveItemInfo();
 }
 
+std::string ItemManager::PopupTitle(const std::string& itemName, std::int32_t amount) {
+    if (amount < 1) return "No " + itemName + " left";
+    return itemName + ": " + std::to_string(amount) + " in hand";
+}
+
+std::string ItemManager::PopupText(const std::string& itemName) {
+    return "Watch an ad for " + std::to_string(GameConfig::ADD_NUM_OF_RESET_ITEM1) + " more " + itemName;
+}
+
 void ItemManager::ShowAmount() {
     if (itemAmountLabel) itemAmountLabel->text = std::to_string(itemAmount);
+    // The popup may be open as the count changes (a watched ad), so it follows every change.
+    if (popupTitle) popupTitle->text = PopupTitle(itemName, itemAmount);
+    if (popupText) popupText->text = PopupText(itemName);
 }
 
 void ItemManager::LoadItemInfo() {

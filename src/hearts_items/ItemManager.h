@@ -16,6 +16,8 @@ public:
     Ref<TextLabel> itemAmountLabel;  // optional
     std::string itemName;            // also the store key of the count
     Ref<SceneObject> popupPanel;
+    Ref<TextLabel> popupTitle;  // optional: says how many are in hand
+    Ref<TextLabel> popupText;   // optional: what a watched ad adds
     std::int32_t INIT_VALUE = GameConfig::ITEM_INIT_VALUE;
 
     std::int32_t itemAmount = 0;
@@ -34,6 +36,10 @@ public:
     void AddItem1_OK();
     void TemporaryAddItem1();
     void InitValue();
+
+    // The popup's words for a count in hand, under the item's name.
+    static std::string PopupTitle(const std::string& itemName, std::int32_t amount);
+    static std::string PopupText(const std::string& itemName);
 
 private:
     void ShowAmount();

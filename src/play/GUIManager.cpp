@@ -92,11 +92,13 @@ void GUIManager::SetClearCount(float clearCount) {
     const float divisor = InHalvingBand(score) ? 2.0f : 1.0f;
     const float product = clearCount * static_cast<float>(GameConfig::BONUS_TIME);
     const float bonus = std::ceil(product / divisor);
+    const std::int32_t before = m_startMilliSecond;
     m_startMilliSecond = Add32(m_startMilliSecond, static_cast<std::int32_t>(bonus));
 
     // Bonus never lifts the clock above a full bar.
     std::int32_t now = ClockReading();
     if (Sub32(Sub32(m_startMilliSecond, m_passedMilliSecond), now) > 0) m_startMilliSecond = Add32(m_passedMilliSecond, now);
+    lastBonus = std::max<std::int32_t>(0, Sub32(m_startMilliSecond, before));
 }
 
 void GUIManager::SetScore(int value) {

@@ -35,6 +35,8 @@ public:
     int RemainMilliSecond() const { return iRemainMilliSecond; }
     // Bonus time for a refilled column: the combo-weighted count of its cleared tiles.
     void SetClearCount(float clearCount);
+    // What the last SetClearCount added to the clock, after the full bar's cap (ms).
+    std::int32_t LastBonus() const { return lastBonus; }
     int Score() const { return score; }
     void SetScore(int value);
     int MoveCounter() const { return moveCounter; }
@@ -57,4 +59,5 @@ private:
     std::int32_t iTotalMilliSecond = 0;
     std::int32_t iRemainMilliSecond = 0;
     float barWidth = 978.0f;
+    std::int32_t lastBonus = 0;
 };

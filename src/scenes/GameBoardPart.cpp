@@ -1,8 +1,11 @@
 #include <string>
 
 #include "board/BoardManager.h"
+#include "board/BoardMotion.h"
 #include "board/EffectTile.h"
+#include "board/MoveHint.h"
 #include "board/Tile.h"
+#include "board/TileBurst.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -24,6 +27,10 @@ SceneObject& BuildTileTemplate(Scene& scene) {
     renderer.sprite = Sprite::Named("effect");
     renderer.order = 1;
     effect.Add<EffectTile>();
+
+    SceneObject& burst = scene.CreateObject("Burst", &tile);
+    burst.Add<SpriteRenderer>().order = 2;
+    burst.Add<TileBurst>();
     return tile;
 }
 }  // namespace
@@ -33,6 +40,8 @@ void BuildGameBoard(Scene& scene) {
     board.localPosition = {L::BOARD_X, L::BOARD_Y, 0};
     board.Add<LayoutRect>().size = {L::BOARD_WIDTH, L::BOARD_HEIGHT};
     auto& manager = board.Add<BoardManager>();
+    board.Add<BoardMotion>();
+    board.Add<MoveHint>();
     manager.xSize = L::COLUMNS;
     manager.ySize = L::ROWS;
     manager.tile = &BuildTileTemplate(scene);

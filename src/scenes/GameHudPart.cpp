@@ -2,6 +2,8 @@
 // overlay and centre marker, the score and the move counter, and the game-over panel.
 #include <string>
 
+#include "board/BoardManager.h"
+#include "board/MoveHint.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
@@ -9,6 +11,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
 #include "play/GUIManager.h"
+#include "play/PlayFeedback.h"
 #include "scenes/GameScene.h"
 #include "shell/GameManager.h"
 
@@ -50,7 +53,7 @@ SceneObject& AddButton(Scene& scene, SceneObject& parent, const std::string& nam
 }
 
 void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
-    AddImage(scene, hud, "TimerBarFrame", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH + 22, TIMER_BAR_HEIGHT + 22},
+    UiImage& frame = AddImage(scene, hud, "TimerBarFrame", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH + 22, TIMER_BAR_HEIGHT + 22},
              "timer_bar_frame");
     gui.imageTimerBar = AddImage(scene, hud, "TimerBar", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH, TIMER_BAR_HEIGHT}, "timer_bar");
     gui.imageTimerBarEffectRoot =
@@ -63,6 +66,34 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     center.Add<UiImage>().sprite = Sprite::Named("timer_marker");
     center.SetActive(false);
     gui.imageTimerBarCenter = &center;
+
+    // Points, combos and bonus time as they are credited, and the warning of the last seconds.
+    SceneObject& layer = scene.CreateObject("Feedback", &hud);
+    auto& feedback = layer.Add<PlayFeedback>();
+    feedback.layer = &layer;
+    feedback.comboPosition = {0, 250, 0};
+    feedback.bonusPosition = {TIMER_BAR_WIDTH * 0.5f - 60, TIMER_BAR_Y + 48, 0};
+    feedback.barFrame = &frame;
+    // Large over the top of the board, where the eye is, and seen through.
+    TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, 250, 0}, "", 200);
+    seconds.color = {1.0f, 0.4f, 0.35f, 0.7f};
+    seconds.Object().SetActive(false);
+    feedback.warningText = &seconds;
+    if (auto* board = scene.FindActive<BoardManager>()) board->feedback = &feedback;
+}
+
+// Over the top of the board, pointing the player at the shuffle control (top left).
+void BuildNoMovesNotice(Scene& scene, SceneObject& hud) {
+    UiImage& panel = AddImage(scene, hud, "NoMovesNotice", {0, 330, 0}, {1100, 130}, "panel_notice");
+    panel.color = {0.1f, 0.06f, 0.25f, 0.92f};
+    SceneObject& notice = panel.Object();
+    TextLabel& text = AddLabel(scene, notice, "NoMovesText", {0, 0, 0}, MoveHint::NoMovesText(1), 46);
+    text.Object().Find<LayoutRect>()->size = {1060, 60};
+    notice.SetActive(false);
+    if (auto* hint = scene.FindActive<MoveHint>()) {
+        hint->notice = &notice;
+        hint->noticeText = &text;
+    }
 }
 
 void BuildGameOverPanel(Scene& scene, SceneObject& hud, GUIManager& gui) {
@@ -97,5 +128,6 @@ void BuildGameHud(Scene& scene, SceneObject& canvas) {
     AddLabel(scene, hud, "MoveCounterCaption", {360, 650, 0}, "Moves", 40);
     gui.moveCounterTxt = AddLabel(scene, hud, "MoveCounter", {360, 580, 0}, "5", 72);
 
+    BuildNoMovesNotice(scene, hud);
     BuildGameOverPanel(scene, hud, gui);
 }

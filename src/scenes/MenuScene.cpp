@@ -3,6 +3,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UiImage.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
 #include "scenes/GameScene.h"
@@ -27,6 +28,7 @@ HeartRechargeManager& BuildHearts(Scene& scene, SceneObject& canvas) {
     hearts.heartAmountLabel = node.FindChild("HeartCount")->Find<TextLabel>();
     hearts.heartRechargeTimer = node.FindChild("HeartTimer")->Find<TextLabel>();
     hearts.noHeartNotice = node.FindChild("NoHeartNotice")->Find<TextLabel>();
+    hearts.heartIcon = node.FindChild("HeartIcon")->Find<UiImage>();
     return hearts;
 }
 }  // namespace
@@ -41,7 +43,7 @@ void BuildMenuScene(Scene& scene) {
 
     // A game costs a heart; with none left the notice says when the next one comes.
     AnimatedButton& play = BuildButton(scene, "PlayButton", canvas, {0, -160, 0}, {420, 170}, "button_play");
-    play.Object().Add<GUISizePingPong>();
+    hearts.playPulse = &play.Object().Add<GUISizePingPong>();
     play.onClick.Add([&hearts, &shell] { hearts.UseHeart([&shell] { shell.PlayGame(); }); });
 
     ItemManager& item = BuildItemNode(scene, canvas, shell, {0, -400, 0});

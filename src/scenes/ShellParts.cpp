@@ -19,7 +19,7 @@
 namespace shellparts {
 namespace {
 // One source per clip, in the order of Clip.
-const char* const kClipNames[] = {"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success"};
+const char* const kClipNames[] = {"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success", "tick"};
 
 // Large enough to cover the canvas on any aspect ratio.
 constexpr Vec2 kFullScreen{4000, 4000};
@@ -127,8 +127,10 @@ void BuildItemPopup(Scene& scene, SceneObject& canvas, ItemManager& item) {
     SceneObject& panel = scene.CreateObject("PopupPanel", &popup);
     panel.Add<LayoutRect>().size = {840, 640};
     panel.Add<UiImage>().sprite = Sprite::Named("popup_panel");
-    BuildLabel(scene, "PopupTitle", panel, {0, 200, 0}, "No shuffles left", 64);
-    BuildLabel(scene, "PopupText", panel, {0, 80, 0}, "Watch an ad for 2 more", 44);
+    BuildLabel(scene, "PopupTitle", panel, {0, 200, 0}, ItemManager::PopupTitle(item.itemName, item.itemAmount), 64);
+    BuildLabel(scene, "PopupText", panel, {0, 80, 0}, ItemManager::PopupText(item.itemName), 44);
+    item.popupTitle = panel.FindChild("PopupTitle")->Find<TextLabel>();
+    item.popupText = panel.FindChild("PopupText")->Find<TextLabel>();
     AnimatedButton& watchAd = BuildButton(scene, "WatchAdButton", panel, {0, -120, 0}, {420, 140}, "button_watch_ad");
     watchAd.onClick.Add([] { MyAD::Instance()->UserChooseToWatchAd(); });
     AnimatedButton& close = BuildButton(scene, "PopupCloseButton", panel, {360, 260, 0}, {100, 100}, "button_close");

@@ -27,10 +27,13 @@ std::unique_ptr<Network> Install(std::unique_ptr<Network> network) {
 
 void Initialize(const std::string& appId) { ActiveNetwork().Initialize(appId); }
 
+FullScreenSink::FullScreenSink(Sender sender, std::shared_ptr<FullScreenEvents> events)
+    : sender_(std::move(sender)), events_(std::move(events)), mainThread_(services::MainThreadQueue()) {}
+
 template <class Deliver>
 void FullScreenSink::Post(Deliver deliver) {
     // The copies keep the subscribers and the sender alive until the main thread has run them.
-    services::OnMainThread([events = events_, sender = sender_, deliver] { deliver(*events, sender); });
+    mainThread_.Post([events = events_, sender = sender_, deliver] { deliver(*events, sender); });
 }
 
 void FullScreenSink::Loaded() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/TaskQueue.h"
+
 namespace ads {
 
 struct Request {
@@ -73,8 +75,8 @@ struct FullScreenEvents {
 // A network's way back to the game for one full-screen ad. Thread-safe.
 class FullScreenSink {
 public:
-    FullScreenSink(Sender sender, std::shared_ptr<FullScreenEvents> events)
-        : sender_(std::move(sender)), events_(std::move(events)) {}
+    // Made on the main thread, where it takes its way back to it.
+    FullScreenSink(Sender sender, std::shared_ptr<FullScreenEvents> events);
     const Sender& sender() const { return sender_; }
 
     void Loaded();
@@ -89,6 +91,7 @@ private:
     void Post(Deliver deliver);
     const Sender sender_;
     const std::shared_ptr<FullScreenEvents> events_;
+    const MainThreadHandle mainThread_;
 };
 
 // What an ad network provides. Calls come from the main thread.

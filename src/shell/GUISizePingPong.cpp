@@ -4,13 +4,21 @@ void GUISizePingPong::OnCreate() { rectTransform = &Object(); }
 
 void GUISizePingPong::OnEnabled() { StartRoutine(PingPongSize()); }
 
+void GUISizePingPong::SetQuiet(bool quiet) {
+    quiet_ = quiet;
+    if (quiet && rectTransform) rectTransform->localScale = {1, 1, 1};
+}
+
 Routine GUISizePingPong::PingPongSize() {
     if (!rectTransform) co_return;
     Vec3 currentScale = rectTransform->localScale;
     const Vec3 changeScale{0.01f, 0.01f, 0.01f};
     bool shrink = true;
     while (rectTransform) {
-        if (shrink) {
+        if (quiet_) {
+            currentScale = {1, 1, 1};
+            shrink = true;
+        } else if (shrink) {
             currentScale = currentScale - changeScale;
             if (currentScale.x <= minScale.x) shrink = false;
         } else {

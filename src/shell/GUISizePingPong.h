@@ -14,8 +14,11 @@ public:
 
     void OnCreate() override;
     void OnEnabled() override;
+    // A quiet element stands at its full size and does not pulse until it is no longer quiet.
+    void SetQuiet(bool quiet);
 
 private:
     Routine PingPongSize();
     Ref<SceneObject> rectTransform;
+    bool quiet_ = false;
 };

@@ -28,8 +28,8 @@ std::string Slurp(const std::string& path) {
 }
 
 // Runs match3 with the words; its standard output goes to outPath (a file of the temporary
-// folder unless given, e.g. /dev/full).
-Outcome Match3(const TempFolder& scratch, const std::vector<std::string>& words, std::string outPath = "") {
+// folder unless given, e.g. /dev/full). As an ordinary user, a run from root drops to nobody.
+Outcome Match3(const TempFolder& scratch, const std::vector<std::string>& words, std::string outPath = "", bool asOrdinaryUser = false) {
     const std::string errPath = (scratch.path() / "stderr").string();
     if (outPath.empty()) outPath = (scratch.path() / "stdout").string();
     const pid_t pid = fork();
@@ -39,6 +39,7 @@ Outcome Match3(const TempFolder& scratch, const std::vector<std::string>& words,
         if (out < 0 || err < 0) _exit(127);
         dup2(out, 1);
         dup2(err, 2);
+        if (asOrdinaryUser && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         std::vector<char*> argv{const_cast<char*>(MATCH3_BINARY)};
         for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
@@ -147,4 +148,24 @@ TEST(CommandLine, CommandsThatOnlyReadCreateNothing) {
     EXPECT_EQ(Match3(scratch, {"prefs", "--data-dir", dir, "list"}).status, 0);
     EXPECT_EQ(Match3(scratch, {"leaderboard", "--data-dir", dir}).status, 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no prefs.db, no leaderboard.db";
+}
+
+// A read-only prefs.db: the game names the cause once and plays on, rather than failing every
+// save without saying why. (Run as an ordinary user: a read-only mode does not hold for root.)
+TEST(CommandLine, AReadOnlyStoreFileIsNamedOnce) {
+    TempFolder scratch, data;
+    const std::string dir = data.path().string();
+    ASSERT_EQ(Match3(scratch, {"prefs", "--data-dir", dir, "set", "k", "int", "4"}).status, 0);
+    std::filesystem::permissions(data.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(data.path() / "prefs.db", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::others_read);
+    std::filesystem::remove(data.path() / "match3.lock");
+    Outcome played = Match3(scratch, {"--headless", "--autoplay", "--games", "2", "--quiet", "--data-dir", dir}, "", true);
+    EXPECT_EQ(played.status, 0) << played.err;
+    std::size_t lines = 0;
+    for (std::size_t at = played.err.find("Preference store"); at != std::string::npos; at = played.err.find("Preference store", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << played.err;
+    EXPECT_NE(played.err.find("read-only"), std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find("SaveData."), std::string::npos) << "no save failed: " << played.err;
 }

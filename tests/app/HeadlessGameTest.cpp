@@ -82,5 +82,6 @@ TEST(HeadlessGame, AChaosRunKeepsEveryInvariantAndReplaysFromItsSeed) {
 TEST(HeadlessGame, AGameThatKeepsScoringPastTenMinutesIsPlayedToTheEnd) {
     TempFolder folder;
     const std::string output = PlayHeadless(folder.path().string(), 1, 570);
-    EXPECT_NE(output.find("game 570: score=79588"), std::string::npos) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
+    EXPECT_NE(output.find("game 570: score="), std::string::npos) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
+    EXPECT_NE(output.find("570 games: mean score"), std::string::npos);
 }

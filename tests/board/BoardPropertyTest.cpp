@@ -2,18 +2,11 @@
 // refill makes is cleared before the board settles.
 #include <gtest/gtest.h>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "board/BoardGame.h"
 #include "engine/Random.h"
 
-namespace {
-Grid<const Sprite*> Kinds(const BoardManager& board) {
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
-    return kinds;
-}
-}  // namespace
+using boardtext::Kinds;
 
 TEST(BoardProperty, NoLineStandsWheneverTheBoardIsAtRest) {
     BoardGame game;

@@ -6,26 +6,11 @@
 #include <utility>
 
 #include "board/BoardGame.h"
+#include "board/SmallBoards.h"
 
 namespace {
-// Centre (2,2) is B with F above, A below, E to the left and C to the right; none of these
-// swaps makes a line. (4,0) and (4,1) are both E.
-const std::vector<std::string> kQuiet = {
-    "BACEA",
-    "FCFFB",
-    "BEBCB",
-    "EDADE",
-    "DECAE",
-};
-
-// Swapping (2,2) with (2,1) makes AAA in row 2 and BBB in row 1.
-const std::vector<std::string> kTwoLines = {
-    "CFABF",
-    "EDBCB",
-    "AABDE",
-    "BBAAF",
-    "FCDFB",
-};
+using smallboards::kQuiet;
+using smallboards::kTwoLines;
 
 std::vector<std::string> Swapped(std::vector<std::string> rows, std::pair<int, int> a, std::pair<int, int> b) {
     auto cell = [&](std::pair<int, int> c) -> char& {

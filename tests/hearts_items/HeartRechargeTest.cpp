@@ -110,9 +110,16 @@ TEST_F(HeartRechargeTest, WithNoHeartThePlayControlSaysWhenTheNextComesAndStaysI
     EXPECT_EQ(world.Text("HeartCount"), "0");
     ASSERT_TRUE(world.Shown("NoHeartNotice"));
     EXPECT_EQ(world.Text("NoHeartNotice"), "No hearts left. Next heart in " + world.Text("HeartTimer"));
+    // The heart shows empty and the play control rests at its full size meanwhile.
+    auto heartPicture = [&] { return world.Object("HeartIcon").Find<UiImage>()->sprite->Name(); };
+    EXPECT_EQ(heartPicture(), "heart_empty");
+    EXPECT_EQ(world.Object("PlayButton").localScale, (Vec3{1, 1, 1}));
     world.backend.RunFor(30);
     EXPECT_EQ(world.Text("HeartCount"), "1");
     EXPECT_FALSE(world.Shown("NoHeartNotice"));
+    EXPECT_EQ(heartPicture(), "heart");
+    world.backend.RunFor(0.5);
+    EXPECT_LT(world.Object("PlayButton").localScale.x, 1.0f) << "pulsing again";
 }
 
 // Leaving the Menu stores the hearts, so the next Menu resumes rather than restoring the last quit.

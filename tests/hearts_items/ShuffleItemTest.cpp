@@ -121,3 +121,22 @@ TEST_F(ShuffleItemTest, QuitStoresTheCount) {
 }
 
 }  // namespace
+
+TEST_F(ShuffleItemTest, ThePopupSaysHowManyAreInHandAndFollowsAWatchedAd) {
+    struct Case {
+        int stored;
+        const char* title;
+    };
+    for (const Case& c : {Case{0, "No Mix left"}, Case{7, "Mix: 7 in hand"}, Case{1, "Mix: 1 in hand"}}) {
+        SCOPED_TRACE(c.stored);
+        Preferences::Active().SetInt("Mix", c.stored);
+        world.Launch(kMenuScene);
+        world.Press("GetItemsButton");
+        ASSERT_TRUE(world.Shown("ItemPopup"));
+        EXPECT_EQ(world.Text("PopupTitle"), c.title);
+        EXPECT_EQ(world.Text("PopupText"), "Watch an ad for 2 more Mix");
+        // The reward lands while the popup is open.
+        Item().AddItem1_OK();
+        EXPECT_EQ(world.Text("PopupTitle"), "Mix: " + std::to_string(c.stored + 2) + " in hand");
+    }
+}

@@ -65,11 +65,15 @@ TEST(LocalLeaderboard, TheScreenAndTheCommandShowTheSameTable) {
         world.backend.RunFor(1);
         ASSERT_TRUE(local.ScreenOpen());
         // The score reported on the way in is on the screen once it has landed.
-        const std::vector<std::string> expected = {" 1. Rival                    9000", " 2. You                      1200 *"};
+        // The command marks the player's row with "*" and says what the mark means; the screen
+        // shows it in gold and says so.
+        const std::vector<std::string> expected = {" 1. Rival                    9000", " 2. You                      1200"};
         EXPECT_EQ(world.Text("LeaderboardRow1"), expected[0]);
         EXPECT_EQ(world.Text("LeaderboardRow2"), expected[1]);
         EXPECT_NE(world.Object("LeaderboardRow2").Find<TextLabel>()->color, Colors::White) << "the player's row stands out";
         EXPECT_EQ(world.Object("LeaderboardRow1").Find<TextLabel>()->color, Colors::White);
+        EXPECT_EQ(world.Text("LeaderboardLegend"), "Your scores are in gold");
+        EXPECT_EQ(world.Text("LeaderboardCloseButton"), "Close");
 
         // It keeps presses from the scene below, and stays over it through a change of
         // scene until closed.
@@ -82,7 +86,8 @@ TEST(LocalLeaderboard, TheScreenAndTheCommandShowTheSameTable) {
         EXPECT_FALSE(world.Find("LeaderboardScreen"));
 
         EXPECT_EQ(Leaderboard({"--data-dir", folder.path().string()}),
-                  local.script.boardTitle + " (" + GPGSIds::leaderboard_best_score + ")\n" + expected[0] + "\n" + expected[1] + "\n");
+                  local.script.boardTitle + " (" + GPGSIds::leaderboard_best_score + ")\n" + expected[0] + "\n" + expected[1] +
+                      " *\n(* marks this device's scores)\n");
     }
     games::Install(nullptr);
 }

@@ -2,12 +2,15 @@
 // main thread, at the start of the next frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "backends/headless/HeadlessBackend.h"
 #include "services/FakeAdNetwork.h"
 #include "services/GamesService.h"
+#include "services/MainThread.h"
 
 namespace {
 
@@ -67,6 +70,31 @@ TEST(ServiceThreads, GamesCallbacksFromAnotherThreadRunOnTheMainThread) {
     const auto main = std::this_thread::get_id();
     EXPECT_EQ(answers, (std::vector<std::pair<bool, std::thread::id>>{{true, main}, {false, main}}));
     games::Install(nullptr);
+}
+
+TEST(ServiceThreads, AnAnswerThatComesAfterItsEngineHasGoneIsDropped) {
+    // An SDK thread may answer while the engine shuts down, or after it has gone and the next
+    // one runs: the answer belongs to nobody and must not reach the next engine's game.
+    std::function<void(bool)> done;
+    int delivered = 0;
+    std::atomic<bool> stop{false};
+    std::thread sdk;
+    {
+        HeadlessBackend first;
+        done = services::Marshalled(std::function<void(bool)>([&](bool) { ++delivered; }));
+        // Answers keep coming while the engine goes.
+        sdk = std::thread([&] {
+            while (!stop) done(true);
+        });
+        first.Frame();
+    }
+    stop = true;
+    sdk.join();
+    int before = delivered;
+    HeadlessBackend second;
+    std::thread([&] { done(true); }).join();
+    second.Frame();
+    EXPECT_EQ(delivered, before) << "an answer for the first engine ran in the second";
 }
 
 }  // namespace

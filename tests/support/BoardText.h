@@ -51,6 +51,14 @@ inline std::vector<std::string> Read(const BoardManager& board) {
     return rows;
 }
 
+// The board's kinds as a plain grid, as the move finder reads them.
+inline Grid<const Sprite*> Kinds(const BoardManager& board) {
+    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
+    for (int x = 0; x < board.xSize; ++x)
+        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    return kinds;
+}
+
 inline bool Matches(const BoardManager& board, const std::vector<std::string>& expected) {
     std::vector<std::string> actual = Read(board);
     if (actual.size() != expected.size()) return false;

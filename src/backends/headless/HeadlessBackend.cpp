@@ -8,6 +8,7 @@
 
 void RecordingAudio::Play(const void* source, const AudioClip& clip, bool loop) {
     played.push_back({Engine::Exists() ? Engine::Current().FrameCount() : 0, clip.Name(), loop});
+    if (played.size() > kKept) played.pop_front();
     if (loop && std::find(looping.begin(), looping.end(), source) == looping.end()) looping.push_back(source);
 }
 

@@ -3,6 +3,7 @@
 // caller, nothing drawn, sounds and opened links recorded. Tests and the headless game run
 // on it.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ public:
     };
     void Play(const void* source, const AudioClip& clip, bool loop) override;
     void Stop(const void* source) override;
-    // Clips started so far, oldest first.
-    std::vector<Played> played;
+    // The clips started last (at most kKept of them), oldest first: a run of thousands of
+    // games plays hundreds of clips in each, and only a test's last few matter.
+    static constexpr std::size_t kKept = 1000;
+    std::deque<Played> played;
     std::size_t CountOf(const std::string& clip) const;
     std::vector<const void*> looping;  // sources whose loop is playing now
 };

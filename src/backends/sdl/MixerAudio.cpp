@@ -12,8 +12,9 @@ namespace {
 constexpr int kFullVolume = 128;
 constexpr int kMusicVolume = kFullVolume * 45 / 100;
 constexpr int kEffectVolume = kFullVolume * 85 / 100;
-// About 23 ms a buffer: effects follow taps closely, and the device wakes us rarely.
-constexpr Uint16 kBufferFrames = 1024;
+// About 46 ms a buffer: the device thread wakes 21 times a second (43 at half the size, as
+// many again as a quiet screen costs), and an effect starts within one buffer of its tap.
+constexpr Uint16 kBufferFrames = 2048;
 }  // namespace
 
 MixerAudio::MixerAudio() {
@@ -32,7 +33,9 @@ MixerAudio::MixerAudio() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device_ == 0) {
         Log::Info(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Letting SDL's sound go waits for its device watcher, which checks ten times a
+        // second: up to 0.1 s that the first frame need not wait for (see Update).
+        silentToQuit_ = true;
         return;
     }
     sounds_ = std::make_unique<SoundBank>();
@@ -40,11 +43,12 @@ MixerAudio::MixerAudio() {
 }
 
 MixerAudio::~MixerAudio() {
+    if (silentToQuit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (!device_) return;
-    // The device's thread mixes from the clips until it is closed; only then do they go.
+    // The device first: closing it waits for its thread's last mix, which reads the sounds.
     SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sounds_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
@@ -126,6 +130,11 @@ void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
 }
 
 void MixerAudio::Update() {
+    // The first frame has been shown by the second call; now the silent machine's sound goes.
+    if (silentToQuit_ && ++updates_ == 2) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        silentToQuit_ = false;
+    }
     if (!sounds_) return;
     sounds_->Step();
     for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {

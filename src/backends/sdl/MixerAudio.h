@@ -52,6 +52,8 @@ private:
     static void Mix(void* self, std::uint8_t* stream, int bytes);
 
     std::uint32_t device_ = 0;
+    bool silentToQuit_ = false;  // no device: SDL's sound is still to be let go
+    int updates_ = 0;
     std::array<Voice, kVoices> voices_{};  // the device's thread reads them under its lock
 
     std::unique_ptr<SoundBank> sounds_;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 #include "backends/shared/ArtCache.h"
 #include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/sdl/PngFile.h"
+#include "backends/sdl/RendererChoice.h"
 #include "backends/shared/SceneDrawer.h"
 #include "backends/sdl/SdlLinks.h"
 #include "backends/sdl/SdlPainter.h"
@@ -28,6 +30,9 @@ constexpr double kQuietFps = 30;
 // A repaint of less than this share (1 / kSmallShare) of the screen is a small change.
 constexpr long long kSmallShare = 20;
 
+// SIGUSR1 asks the running game what it keeps (scripts/soak-desktop samples it every minute).
+volatile std::sig_atomic_t keptReportAsked = 0;
+void AskForKeptReport(int) { keptReportAsked = 1; }
 }  // namespace
 
 SdlBackend::SdlSession::SdlSession() {
@@ -54,21 +59,62 @@ SdlBackend::SdlSession::~SdlSession() { SDL_Quit(); }
 void SdlBackend::WindowCloser::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 void SdlBackend::RendererCloser::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 
-SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
-    // A software picture stays in software: no GL context behind the window's surface.
-    if (options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+namespace {
+// OpenGL's own name for what it draws with, where the renderer is an OpenGL one (its context
+// is current once SDL has made it); empty otherwise.
+std::string GlRendererName(const SDL_RendererInfo& info) {
+    std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0) return "";
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+}  // namespace
+
+void SdlBackend::OpenWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    windowOwner_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(1, options.width), std::max(1, options.height), flags));
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    windowOwner_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(1, options_.width), std::max(1, options_.height), flags));
     window_ = windowOwner_.get();
     if (!window_) throw DesktopError(std::string("cannot open a window (") + SDL_GetError() + ")");
+}
 
-    if (!options.softwareRenderer)
+std::string SdlBackend::MakeRenderer() {
+    RendererPlan plan = PlanRenderer({options_.renderer, options_.renderer != RendererWish::Auto || HasGpuDevice()});
+    std::string reason = plan.reason;
+    if (plan.tryAccelerated) {
         rendererOwner_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (!rendererOwner_) rendererOwner_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+        if (rendererOwner_) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(rendererOwner_.get(), &info);
+            RendererVerdict verdict = JudgeAccelerated(options_.renderer, info.name ? info.name : "", GlRendererName(info));
+            reason = verdict.reason;
+            if (!verdict.keep) {
+                // The window was remade for OpenGL; the software renderer gets a plain one.
+                rendererOwner_.reset();
+                windowOwner_.reset();
+                OpenWindow();
+            }
+        } else {
+            reason = std::string("no accelerated renderer here (") + SDL_GetError() + ")";
+        }
+    }
+    if (!rendererOwner_) {
+        // A software picture stays in software: no OpenGL texture behind the window's pixels.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        rendererOwner_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+    }
     renderer_ = rendererOwner_.get();
     if (!renderer_) throw DesktopError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+    return reason;
+}
+
+SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
+    OpenWindow();
+    std::string why = MakeRenderer();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -104,10 +150,13 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
     screen_ = VirtualScreenFor(pw, ph);
     engine_.SetScreenSize(static_cast<int>(screen_.x), static_cast<int>(screen_.y));
     PlaceCamera();
+    if (!options.virtualClock) std::signal(SIGUSR1, AskForKeptReport);
     startTicks_ = SDL_GetTicks64();
     lastCounter_ = SDL_GetPerformanceCounter();
-    Log::Info(std::string("Desktop: renderer ") + (info.name ? info.name : "?") + (vsync_ ? " with vsync" : " without vsync") +
-              ", " + std::to_string(pw) + "x" + std::to_string(ph) + " pixels");
+    Log::Info(std::string("Desktop: renderer ") + (info.name ? info.name : "?") +
+              (partialPresent_ ? ", presenting only the changed rectangles" : ", presenting whole frames when the picture changes") +
+              (vsync_ ? ", with vsync, " : ", without vsync, ") + std::to_string(pw) + "x" + std::to_string(ph) +
+              " pixels: " + why);
 }
 
 SdlBackend::~SdlBackend() {
@@ -181,6 +230,18 @@ void SdlBackend::Frame() {
     }
     art_->EndFrame();
     text_->EndFrame();
+    if (keptReportAsked) {
+        keptReportAsked = 0;
+        ReportKept();
+    }
+}
+
+void SdlBackend::ReportKept() {
+    const Scene* scene = engine_.Scenes().Active();
+    Log::Info("Desktop: kept: art " + std::to_string(art_->Count()) + " pictures (" + std::to_string(art_->Bytes() / 1024) +
+              " KB), text " + std::to_string(text_->LineCount()) + " lines in " + std::to_string(text_->FontCount()) +
+              " font sizes, " + std::to_string(shown_.ops.size()) + " drawing operations, " +
+              std::to_string(scene ? scene->Objects().size() : 0) + " scene objects");
 }
 
 void SdlBackend::NoteScene() {
@@ -252,7 +313,9 @@ SdlBackend::Shown SdlBackend::Show() {
     shown_ = list;
     repaintAll_ = false;
     textGeneration_ = text_->Generation();
-    if (whole || !partialPresent_) return Shown::Whole;
+    // A whole frame presented for a small change (the accelerated renderer's only way) is
+    // still a small change: the quiet rate holds.
+    if (whole) return Shown::Whole;
     long long pixels = 0;
     for (const PixelRect& r : rects) pixels += static_cast<long long>(r.w) * r.h;
     return pixels * kSmallShare < static_cast<long long>(list.width) * list.height ? Shown::Small : Shown::Large;

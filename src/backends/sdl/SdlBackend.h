@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/RendererChoice.h"
 #include "backends/shared/DrawList.h"
 #include "backends/shared/ScreenLayout.h"
 #include "backends/sdl/SdlInput.h"
@@ -32,10 +33,10 @@ public:
 struct SdlBackendOptions {
     int width = 540, height = 960;  // window size in the desktop's units (points)
     bool fullscreen = false;
-    // Screenshots and tests: frames of exactly 1/60 s on a virtual clock, the software
-    // renderer and no sleeping.
+    // Screenshots and tests: frames of exactly 1/60 s on a virtual clock and no sleeping.
     bool virtualClock = false;
-    bool softwareRenderer = false;
+    // By default the renderer that costs least on this machine (see RendererChoice.h).
+    RendererWish renderer = RendererWish::Auto;
     bool audio = true;
     bool openLinks = true;
     std::string fontPath;  // empty: the font that scripts/bootstrap installs
@@ -84,6 +85,9 @@ public:
     static Vec2 VirtualScreenFor(int pixelWidth, int pixelHeight);
 
 private:
+    void OpenWindow();
+    // Makes renderer_ as RendererChoice decides, and says why it is the one.
+    std::string MakeRenderer();
     void PumpEvents();
     double NextDelta();
     void Pace(std::uint64_t frameStartCounter) const;
@@ -98,6 +102,8 @@ private:
     double FramePeriod() const;
     void PresentAll();
     void NoteScene();
+    // One log line of what the game keeps: art, text, the drawing, the scene.
+    void ReportKept();
     PointerMapping Mapping() const;
 
     struct SdlSession {

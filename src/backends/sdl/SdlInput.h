@@ -23,5 +23,13 @@ public:
     std::optional<InputEvent> Translate(const SDL_Event& event, const PointerMapping& mapping);
 
 private:
-    std::optional<long long> finger_;
+    struct Finger {
+        long long touch, id;
+    };
+    bool Follows(const SDL_Event& event) const;
+    static bool StillDown(const Finger& finger);
+
+    // The finger that drives the pointer; let go with its up, with the focus, and when the
+    // system has cancelled its touch.
+    std::optional<Finger> finger_;
 };

@@ -34,19 +34,20 @@ void SdlPainter::PaintOps(const DrawList& list) {
         }
         if (!op.texture) {
             SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
-            SDL_FRect target = ToSdl(op.target);
-            SDL_RenderFillRectF(renderer_, &target);
+            SDL_Rect target = ToSdl(op.Pixels());
+            SDL_RenderFillRect(renderer_, &target);
             continue;
         }
         SDL_Texture* texture = ToSdlTexture(op.texture);
         SDL_Rect source = ToSdl(op.source);
-        SDL_FRect target = ToSdl(op.target);
+        // Painted on the whole pixels that frames are compared by.
+        SDL_Rect target = ToSdl(op.Pixels());
         SDL_SetTextureColorMod(texture, op.colour.r, op.colour.g, op.colour.b);
         SDL_SetTextureAlphaMod(texture, op.colour.a);
         // Our mirroring bits are SDL's own.
         if (op.flip == kFlipNone)
-            SDL_RenderCopyF(renderer_, texture, &source, &target);
+            SDL_RenderCopy(renderer_, texture, &source, &target);
         else
-            SDL_RenderCopyExF(renderer_, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(op.flip));
+            SDL_RenderCopyEx(renderer_, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(op.flip));
     }
 }

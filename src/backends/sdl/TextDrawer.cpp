@@ -41,12 +41,12 @@ TextDrawer::~TextDrawer() {
 TTF_Font* TextDrawer::FontOfSize(int pixels) {
     if (auto it = fonts_.find(pixels); it != fonts_.end()) return it->second;
     if (fonts_.size() >= kMaxFonts) {
-        // Sizes come and go with scaled labels; start afresh rather than keep them all.
-        for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
-        lines_.clear();
-        ++generation_;
+        // Sizes come and go with scaled labels; start afresh rather than keep them all. The
+        // fonts can go at once (a drawn line needs no font), the lines only at the end of the
+        // frame: this frame's draw list already names some of them.
         for (auto& [size, font] : fonts_) TTF_CloseFont(font);
         fonts_.clear();
+        letGoLines_ = true;
     }
     TTF_Font* font = TTF_OpenFont(path_.c_str(), pixels);
     if (font) fonts_[pixels] = font;
@@ -86,6 +86,13 @@ void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, co
 
 void TextDrawer::EndFrame() {
     ++frame_;
+    if (letGoLines_) {
+        letGoLines_ = false;
+        for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
+        lines_.clear();
+        ++generation_;
+        return;
+    }
     // Every 64 frames is often enough to look for lines gone out of use.
     if (frame_ % 64 != 0) return;
     for (auto it = lines_.begin(); it != lines_.end();) {

@@ -33,10 +33,14 @@ public:
 
     using Placement = TextPlacement;
     void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out) override;
+    // Frees what this frame let go: lines are never freed while a frame is being collected.
     void EndFrame();
     // Counts the times every line was let go at once (too many sizes), so that the last
     // frame's drawing, which names them, is not compared with.
     std::uint64_t Generation() const { return generation_; }
+    // How many rendered lines and opened font sizes are kept now.
+    std::size_t LineCount() const { return lines_.size(); }
+    std::size_t FontCount() const { return fonts_.size(); }
 
     static const char* DefaultFontPath();
 
@@ -56,4 +60,5 @@ private:
     std::map<std::tuple<std::string, int, int>, Line, std::less<>> lines_;
     std::uint64_t frame_ = 0;
     std::uint64_t generation_ = 0;
+    bool letGoLines_ = false;  // too many sizes this frame: every line goes at its end
 };

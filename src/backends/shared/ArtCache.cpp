@@ -78,6 +78,12 @@ BackdropPicture ArtCache::Backdrop(int width, int height) {
     return {texture, w, h};
 }
 
+std::size_t ArtCache::Bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : entries_) bytes += static_cast<std::size_t>(std::get<1>(key)) * static_cast<std::size_t>(std::get<2>(key)) * 4;
+    return bytes;
+}
+
 void ArtCache::EndFrame() {
     ++frame_;
     if (frame_ % kSweepEvery != 0) return;

@@ -37,6 +37,9 @@ public:
     void* Sprite(const std::string& name, int width, int height, bool captioned = false) override;
     BackdropPicture Backdrop(int width, int height) override;
     void EndFrame();
+    // How many pictures are kept now, and their pixels' bytes.
+    std::size_t Count() const { return entries_.size(); }
+    std::size_t Bytes() const;
 
 private:
     struct Entry {

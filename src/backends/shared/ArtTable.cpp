@@ -25,6 +25,8 @@ bool Any(const std::set<std::string>& words, std::initializer_list<const char*> 
 
 // The icon a name asks for, by its words.
 Icon IconOf(const std::set<std::string>& w) {
+    // First: a control that closes says so, whatever it closes ("house_ad_close").
+    if (Any(w, {"close", "cancel", "skip", "dismiss"})) return Icon::Close;
     if (Any(w, {"replay", "retry", "restart", "again"})) return Icon::Replay;
     if (Any(w, {"play", "start"})) return Icon::Play;
     if (Any(w, {"menu", "home"})) return Icon::Home;
@@ -33,7 +35,6 @@ Icon IconOf(const std::set<std::string>& w) {
     if (Any(w, {"shuffle", "mix", "reshuffle"})) return Icon::Shuffle;
     if (Any(w, {"leaderboard", "ranking", "rank", "trophy"})) return Icon::Leaderboard;
     if (Any(w, {"ad", "ads", "watch", "video", "reward"})) return Icon::WatchAd;
-    if (Any(w, {"close", "cancel"})) return Icon::Close;
     if (Any(w, {"more", "apps"})) return Icon::MoreApps;
     if (Any(w, {"plus", "add", "get", "buy"})) return Icon::Plus;
     if (Any(w, {"exit", "quit"})) return Icon::Exit;
@@ -93,10 +94,12 @@ Painter ByWords(const std::string& name, bool captioned) {
     if (w.contains("banner")) return art::Banner;
     if (w.contains("board") && !w.contains("leaderboard")) return art::BoardPanel;
     if (w.contains("icon")) return [icon, off](Picture& p) { art::IconOnly(p, icon, off); };
-    if (Any(w, {"button", "btn"}) || icon != Icon::None) return [icon, off, captioned](Picture& p) { art::ButtonFace(p, icon, off, captioned); };
+    const bool button = Any(w, {"button", "btn"});
+    // A layer or a panel is one whatever it belongs to ("leaderboard_panel" is no podium).
     // A dimming layer covers its whole rectangle evenly; its colour says how dark.
-    if (Any(w, {"shade", "dim", "fader", "backdrop", "curtain"})) return art::Solid;
-    if (Any(w, {"panel", "popup", "dialog", "window", "card"})) return art::Panel;
+    if (!button && Any(w, {"shade", "dim", "fader", "backdrop", "curtain"})) return art::Solid;
+    if (!button && Any(w, {"panel", "popup", "dialog", "window", "card"})) return art::Panel;
+    if (button || icon != Icon::None) return [icon, off, captioned](Picture& p) { art::ButtonFace(p, icon, off, captioned); };
     return nullptr;
 }
 }  // namespace

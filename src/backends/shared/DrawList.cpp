@@ -68,10 +68,17 @@ PixelRect DrawOp::Bounds() const {
     return {left, top, right - left, bottom - top};
 }
 
+PixelRect DrawOp::Pixels() const {
+    float w = std::fabs(target.w), h = std::fabs(target.h);
+    int left = static_cast<int>(std::lround(target.x)), top = static_cast<int>(std::lround(target.y));
+    int right = static_cast<int>(std::lround(target.x + w)), bottom = static_cast<int>(std::lround(target.y + h));
+    return {left, top, right - left, bottom - top};
+}
+
 bool operator==(const DrawOp& a, const DrawOp& b) {
+    PixelRect pa = a.Pixels(), pb = b.Pixels();
     return a.texture == b.texture && a.flip == b.flip && a.colour.r == b.colour.r && a.colour.g == b.colour.g &&
-           a.colour.b == b.colour.b && a.colour.a == b.colour.a && a.target.x == b.target.x && a.target.y == b.target.y &&
-           a.target.w == b.target.w && a.target.h == b.target.h &&
+           a.colour.b == b.colour.b && a.colour.a == b.colour.a && pa.x == pb.x && pa.y == pb.y && pa.w == pb.w && pa.h == pb.h &&
            (!a.texture || (a.source.x == b.source.x && a.source.y == b.source.y && a.source.w == b.source.w &&
                            a.source.h == b.source.h));
 }

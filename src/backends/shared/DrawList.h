@@ -27,10 +27,15 @@ struct DrawOp {
     Rgba8 colour{255, 255, 255, 255};
     int flip = kFlipNone;
 
+    // The output pixels it covers: each edge of its target on the nearest pixel edge. This is
+    // what is painted and what frames are compared by, so a change of less than a pixel (a
+    // bar running down, slow motion) is neither painted nor presented until it shows.
+    PixelRect Pixels() const;
     // The output pixels it may touch: its target grown to whole pixels, with one more all
     // round for the smoothing of a scaled picture.
     PixelRect Bounds() const;
 };
+// Equal when they paint the same pixels the same way (targets compared as Pixels()).
 bool operator==(const DrawOp& a, const DrawOp& b);
 
 struct DrawList {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backends/shared/Threads.h"
@@ -51,6 +53,9 @@ public:
         // The workers still painting hold a reference to `work`, which lives in our caller.
         idle_.wait(hold, [this] { return busy_ == 0; });
         job_ = nullptr;
+        // A band that failed loses the picture: its first failure reaches the caller, after
+        // every other band has finished with `work`.
+        if (std::exception_ptr failed = std::exchange(error_, nullptr)) std::rethrow_exception(failed);
     }
 
 private:
@@ -62,8 +67,17 @@ private:
         int first = static_cast<int>(static_cast<long long>(rows_) * band / bands_);
         int end = static_cast<int>(static_cast<long long>(rows_) * (band + 1) / bands_);
         hold.unlock();
-        work(first, end);
+        std::exception_ptr failed;
+        try {
+            work(first, end);
+        } catch (...) {
+            failed = std::current_exception();
+        }
         hold.lock();
+        if (failed) {
+            if (!error_) error_ = failed;
+            next_ = bands_;  // hand out no more of a picture that is lost
+        }
         return true;
     }
 
@@ -83,6 +97,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_, idle_;
     const std::function<void(int, int)>* job_ = nullptr;
+    std::exception_ptr error_;  // the first band of this picture that threw
     int rows_ = 0, bands_ = 0, next_ = 0, busy_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -8,7 +8,8 @@
 namespace paint_workers {
 // Runs work(firstRow, endRow) over bands of [0, rows) on the calling thread and the workers,
 // and returns once every band is done. A small picture is painted on the caller alone,
-// where handing it out would cost more than it saves.
+// where handing it out would cost more than it saves. A band that throws stops the handing
+// out of bands; once the others are done the first failure is rethrown here.
 void ForRows(int rows, int rowPixels, const std::function<void(int firstRow, int endRow)>& work);
 
 // How many threads paint at once (the caller included).

@@ -70,7 +70,7 @@ void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
     for (const auto& object : scene.Objects()) {
         bool drawn = true, checked = false;
         parts_.ForEachSpriteRenderer(*object, [&](const SpriteRenderer* r) {
-            if (!drawn || !r->sprite || r->color.a <= 0) return;
+            if (!drawn || !r->sprite || r->color.a <= 0 || r->drawAlpha <= 0) return;
             if (!checked) {
                 checked = true;
                 drawn = !object->IsDestroyed() && object->IsActive() && !underCanvas(*object);
@@ -84,9 +84,12 @@ void SceneDrawer::CollectWorld(Engine& engine, const Scene& scene) {
     for (const WorldItem& item : worldItems_) {
         Vec3 scale = item.object->WorldScale();
         Vec2 natural = item.renderer->sprite->NaturalSize();
-        Vec2 size{natural.x * scale.x * engine.pixelsPerUnit * pixelScale_.x, natural.y * scale.y * engine.pixelsPerUnit * pixelScale_.y};
-        Vec2 centre = ToOutput(engine.WorldToScreen(item.object->WorldPosition().XY()));
-        DrawPicture(item.renderer->sprite->Name(), {centre, size}, item.renderer->color, 1);
+        float drawn = item.renderer->drawScale * engine.pixelsPerUnit;
+        Vec2 size{natural.x * scale.x * drawn * pixelScale_.x, natural.y * scale.y * drawn * pixelScale_.y};
+        Vec2 centre = ToOutput(engine.WorldToScreen(item.renderer->DrawnPosition()));
+        Color colour = item.renderer->color;
+        colour.a *= item.renderer->drawAlpha;
+        DrawPicture(item.renderer->sprite->Name(), {centre, size}, colour, 1);
     }
 }
 
@@ -154,12 +157,15 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     if (w < 1 || h < 1) return;
     void* texture = art_.Sprite(spriteName, w, h, captioned);
     if (!texture) return;
-    float fw = std::fabs(quad.size.x), fh = std::fabs(quad.size.y);
+    float fw = std::fabs(quad.size.x);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
-    // the copy is crisp, and exact however a repaint of part of the screen clips it.
-    PixelRect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))), h};
-    PixelRectF dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - fh * 0.5f), static_cast<float>(src.w),
-                  static_cast<float>(h)};
+    // the copy is crisp, and exact however a repaint of part of the screen clips it. Its
+    // place follows from its whole size and its filled width from the same width as any
+    // overlay sized by the fill, so that a shrinking picture (the timer bar and its glow)
+    // moves on screen only when its drawn width changes by a pixel.
+    PixelRect src{0, 0, std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w), h};
+    PixelRectF dst{std::round(quad.centre.x - static_cast<float>(w) * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
+                   static_cast<float>(src.w), static_cast<float>(h)};
     int flip = (quad.size.x < 0 ? kFlipHorizontal : kFlipNone) | (quad.size.y < 0 ? kFlipVertical : kFlipNone);
     list_.ops.push_back({texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
 }

@@ -92,7 +92,8 @@ void Chime(Track& t, float start, int midi, float length, float volume, float pa
 }  // namespace
 
 const std::vector<std::string>& EffectNames() {
-    static const std::vector<std::string> names{"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success"};
+    static const std::vector<std::string> names{"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success",
+                                                "tick"};
     return names;
 }
 
@@ -148,6 +149,13 @@ Samples Effect(const std::string& name) {
             Play(t, {start, length, Hz(fanfare[i]), Hz(fanfare[i]), 0.28f, Wave::Triangle, 0.01f, 0, i == 3 ? 0.15f : 0});
             Chime(t, start, fanfare[i] + 12, length * 0.7f, 0.12f);
         }
+        return ToSamples(t);
+    }
+    if (name == "tick") {
+        // A clock's tick for the last seconds: a short wooden click, high and dry.
+        Track t(0.06f);
+        Play(t, {0, 0.035f, Hz(96), Hz(91), 0.3f, Wave::Triangle, 0.0005f});
+        Play(t, {0, 0.012f, 4000, 2500, 0.12f, Wave::Noise, 0.0005f});
         return ToSamples(t);
     }
     Track t(0.05f);

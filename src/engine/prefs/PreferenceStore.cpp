@@ -1,15 +1,11 @@
 #include "engine/prefs/PreferenceStore.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -203,7 +199,7 @@ public:
         }
         Settle();
     }
-    bool OnDisk() const override { return true; }
+    bool OnDisk() const override { return static_cast<bool>(db_); }
 
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
         ThrowIfFaulted();

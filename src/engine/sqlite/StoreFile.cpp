@@ -73,6 +73,9 @@ Opened OpenStoreFile(const std::filesystem::path& file, const Layout& layout, bo
     }
     Connection& db = opened.connection;
     sqlite3_busy_timeout(db.handle(), 1000);
+    // SQLite quietly opens a file it may not write read-only; every save would then fail.
+    if (!readOnly && sqlite3_db_readonly(db.handle(), "main") == 1)
+        return fail(Outcome::Unusable, "the file cannot be written: it is read-only");
 
     // Look before changing anything: a damaged file must be kept exactly as it was found.
     try {

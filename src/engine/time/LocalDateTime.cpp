@@ -15,6 +15,16 @@ void CheckRange(std::int64_t ticks, const char* what) {
         throw std::out_of_range(std::string(what) + " " + std::to_string(ticks) + " lies outside the years 1 to 9999");
 }
 
+// count × ticksPerUnit after the epoch, in ticks; a count so far out that the product would
+// not fit is outside the range as surely as one that fits and fails the check.
+std::int64_t TicksSinceEpoch(std::int64_t count, std::int64_t ticksPerUnit, const char* what) {
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(count, ticksPerUnit, &ticks) ||
+        __builtin_add_overflow(ticks, LocalDateTime::kUnixEpochTicks, &ticks))
+        throw std::out_of_range(std::string(what) + " " + std::to_string(count) + " lies outside the years 1 to 9999");
+    return ticks;
+}
+
 std::int32_t OffsetAtTicks(std::int64_t utcTicks, const TimeZone& zone) {
     return zone.OffsetAtUtc(civil::FloorDiv(utcTicks - LocalDateTime::kUnixEpochTicks, LocalDateTime::kTicksPerSecond));
 }
@@ -23,7 +33,7 @@ std::int32_t OffsetAtTicks(std::int64_t utcTicks, const TimeZone& zone) {
 LocalDateTime LocalDateTime::Now() { return FromUnixMicros(WallClock::UnixMicrosNow(), WallClock::Zone()); }
 
 LocalDateTime LocalDateTime::FromUnixMicros(std::int64_t unixMicros, const TimeZone& zone) {
-    return FromUtcTicks(unixMicros * 10 + kUnixEpochTicks, zone);
+    return FromUtcTicks(TicksSinceEpoch(unixMicros, 10, "unix microseconds"), zone);
 }
 
 LocalDateTime LocalDateTime::FromUtcTicks(std::int64_t utcTicks, const TimeZone& zone) {
@@ -35,7 +45,7 @@ LocalDateTime LocalDateTime::FromWallTime(std::int64_t year, int month, int day,
                                           const TimeZone& zone) {
     const std::int64_t local = civil::DaysFromDate(year, month, day) * civil::kSecondsPerDay + hour * 3600 + minute * 60 + second;
     const std::int32_t offset = zone.OffsetAtLocal(local);
-    return FromUtcTicks((local - offset) * kTicksPerSecond + kUnixEpochTicks, zone);
+    return FromUtcTicks(TicksSinceEpoch(local - offset, kTicksPerSecond, "local seconds"), zone);
 }
 
 std::int64_t LocalDateTime::ToPacked() const {

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
 #include "services/standin/FrameTicker.h"
 #include "services/standin/Overlay.h"
@@ -82,6 +83,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
             return false;
         }
         if (!banner.view) BuildBanner(banner);  // also after a change of scene
+        PlaceBanner(banner);                     // the window may have changed its shape
         return true;
     }
 
@@ -159,17 +161,31 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
     void BuildBanner(BannerState& banner) {
         SceneObject* root = overlay::CreateRoot("HouseAds");
         if (!root) return;
-        // A phone is about 360 points wide: the banner keeps that share of the screen.
+        SceneObject& band = overlay::Image(*root, "HouseAdBanner", {}, {}, "house_ad_banner", Color{0.95f, 0.85f, 0.3f, 1});
+        // Right of the "AD" badge at the banner's left end, light on the dark band.
+        overlay::Label(band, "HouseAdBannerText", {}, "Match 3: a new puzzle every day!", 1, Color{1.0f, 0.93f, 0.62f, 1});
+        banner.view = root;
+        PlaceBanner(banner);
+    }
+
+    // Against the top or bottom edge of the window as it now is. A phone is about 360 points
+    // wide and the banner keeps that share of it; a window wider than a phone's shape keeps
+    // the banner to the width of a phone as tall as the window, so that it stays a strip.
+    static void PlaceBanner(BannerState& banner) {
+        SceneObject* root = banner.view.Get();
+        SceneObject* band = root ? overlay::FindBelow(*root, "HouseAdBanner") : nullptr;
+        if (!band) return;
         const Vec2 canvas = overlay::CanvasSize();
-        const float width = canvas.x * static_cast<float>(banner.size.width) / 360.0f;
+        const float phoneWidth = std::min(canvas.x, canvas.y * 9.0f / 16.0f);
+        const float width = phoneWidth * static_cast<float>(banner.size.width) / 360.0f;
         const float height = width * static_cast<float>(banner.size.height) / static_cast<float>(banner.size.width);
         const float y = (canvas.y - height) * 0.5f * (banner.position == ads::Position::Bottom ? -1.0f : 1.0f);
-        SceneObject& band = overlay::Image(*root, "HouseAdBanner", {0, y, 0}, {width, height}, "house_ad_banner",
-                                           Color{0.95f, 0.85f, 0.3f, 1});
-        // Right of the "AD" badge at the banner's left end, light on the dark band.
-        overlay::Label(band, "HouseAdBannerText", {width * 0.05f, 0, 0}, "Match 3: a new puzzle every day!", height * 0.3f,
-                       Color{1.0f, 0.93f, 0.62f, 1});
-        banner.view = root;
+        band->localPosition = {0, y, 0};
+        if (auto* rect = band->Find<LayoutRect>()) rect->size = {width, height};
+        if (SceneObject* text = overlay::FindBelow(*band, "HouseAdBannerText")) {
+            text->localPosition = {width * 0.05f, 0, 0};
+            if (auto* label = text->Find<TextLabel>()) label->fontSize = height * 0.3f;
+        }
     }
 
     void BuildFullScreen(const std::shared_ptr<AdState>& ad) {
@@ -178,7 +194,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         const Vec2 canvas = overlay::CanvasSize();
         const bool rewarded = ad->IsRewarded();
         SceneObject& page = overlay::Image(*root, rewarded ? "HouseAdRewarded" : "HouseAdInterstitial", {}, canvas,
-                                           rewarded ? "house_ad_rewarded" : "house_ad_interstitial",
+                                           rewarded ? "house_ad_rewarded_backdrop" : "house_ad_interstitial_backdrop",
                                            Color{0.12f, 0.1f, 0.3f, 1}, true);
         overlay::Label(page, "HouseAdTitle", {0, canvas.y * 0.2f, 0}, rewarded ? "Watch to earn 2 Mix" : "Match 3", 96);
         overlay::Label(page, "HouseAdText", {0, 0, 0}, "An ad from the makers of this game", 48);
@@ -195,8 +211,9 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         close.Object().SetActive(ad->closeOffered);
         if (rewarded) {
             overlay::Label(page, "HouseAdCountdown", {0, -canvas.y * 0.2f, 0}, "", 64);
-            Button& skip = overlay::ButtonObject(page, "HouseAdSkipButton", {0, -canvas.y * 0.35f, 0}, {360, 120}, "house_ad_skip");
+            Button& skip = overlay::ButtonObject(page, "HouseAdSkipButton", {0, -canvas.y * 0.35f, 0}, {520, 120}, "house_ad_skip");
             skip.onClick.Add(dismiss);
+            skip.Object().Add<TextLabel>().text = "Skip (no reward)";
             SetRewardedView(*ad, std::max(0.0, script.rewardCountdown - (Now() - ad->shownAt)));
         }
         ad->view = root;

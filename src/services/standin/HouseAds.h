@@ -11,7 +11,7 @@
 //   "HouseAdRewarded"      a full-screen rewarded ad counting down in "HouseAdCountdown", with
 //                          "HouseAdSkipButton" (dismisses without the reward) during the count;
 //                          then the reward is raised and "HouseAdCloseButton" offered
-// Sprites: "house_ad_banner", "house_ad_interstitial", "house_ad_rewarded", "house_ad_close",
+// Sprites: "house_ad_banner", "house_ad_interstitial_backdrop", "house_ad_rewarded_backdrop", "house_ad_close",
 // "house_ad_skip".
 #include <memory>
 #include <string>

@@ -217,7 +217,8 @@ std::string ShownName(const std::string& name) {
 }
 }  // namespace
 
-std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId) {
+std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
+                                          bool markLocal) {
     std::vector<std::string> lines;
     int rank = 0;
     for (const LeaderboardEntry& entry : entries) {
@@ -225,7 +226,7 @@ std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& e
         std::snprintf(score, sizeof score, " %12lld", static_cast<long long>(entry.score));
         char number[16];
         std::snprintf(number, sizeof number, "%2d. ", ++rank);
-        lines.push_back(number + ShownName(entry.playerName) + score + (entry.playerId == localPlayerId ? " *" : ""));
+        lines.push_back(number + ShownName(entry.playerName) + score + (markLocal && entry.playerId == localPlayerId ? " *" : ""));
     }
     return lines;
 }

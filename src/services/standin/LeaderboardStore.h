@@ -68,6 +68,8 @@ private:
 };
 
 // The table as text lines, the same on the leaderboard screen and in "match3 leaderboard":
-// rank, name and score; the local player's row ends with " *". Names are cut to 16 characters
-// on character boundaries, with control characters and broken bytes shown escaped.
-std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId);
+// rank, name and score; with markLocal, the local player's row ends with " *" (the screen
+// shows that row in gold instead). Names are cut to 16 characters on character boundaries,
+// with control characters and broken bytes shown escaped.
+std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
+                                          bool markLocal = true);

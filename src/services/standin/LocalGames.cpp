@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/TextLabel.h"
 #include "services/standin/FrameTicker.h"
 #include "services/standin/LeaderboardStore.h"
 #include "services/standin/Overlay.h"
@@ -122,7 +123,8 @@ struct LocalGames::Core : std::enable_shared_from_this<Core> {
         try {
             if (screenBoard) {
                 auto entries = s->Entries(*screenBoard);
-                auto lines = LeaderboardLines(entries, script.playerId);
+                // On screen the player's rows are told by their colour, not by a mark.
+                auto lines = LeaderboardLines(entries, script.playerId, false);
                 for (std::size_t i = 0; i < lines.size(); ++i) rows.emplace_back(lines[i], entries[i].playerId == script.playerId);
             } else {
                 for (const std::string& board : s->Boards()) {
@@ -141,16 +143,22 @@ struct LocalGames::Core : std::enable_shared_from_this<Core> {
         SceneObject* root = overlay::CreateRoot("LocalGames");
         if (!root) return;
         const Vec2 canvas = overlay::CanvasSize();
-        SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.7f}, true);
-        SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {980, 1400}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
-        overlay::Label(panel, "LeaderboardTitle", {0, 600, 0}, screenBoard ? script.boardTitle : "Leaderboards", 80);
+        // Dark enough that the scene's own title does not show through around the panel.
+        SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
+        SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1500}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
+        overlay::Label(panel, "LeaderboardTitle", {0, 620, 0}, screenBoard ? script.boardTitle : "Leaderboards", 80);
         auto rows = Rows();
+        bool yours = false;
         if (rows.empty()) overlay::Label(panel, "LeaderboardEmpty", {0, 300, 0}, "No scores yet", 56);
-        for (int i = 0; i < kRowsShown && i < static_cast<int>(rows.size()); ++i)
-            overlay::Label(panel, "LeaderboardRow" + std::to_string(i + 1), {0, 440.0f - 100.0f * static_cast<float>(i), 0}, rows[i].first, 52,
+        for (int i = 0; i < kRowsShown && i < static_cast<int>(rows.size()); ++i) {
+            overlay::Label(panel, "LeaderboardRow" + std::to_string(i + 1), {0, 470.0f - 100.0f * static_cast<float>(i), 0}, rows[i].first, 52,
                            rows[i].second ? kGold : Colors::White);
+            yours = yours || rows[i].second;
+        }
+        if (yours) overlay::Label(panel, "LeaderboardLegend", {0, -520, 0}, "Your scores are in gold", 44, kGold);
         std::weak_ptr<Core> self = weak_from_this();
-        Button& close = overlay::ButtonObject(panel, "LeaderboardCloseButton", {400, 600, 0}, {120, 120}, "leaderboard_close");
+        Button& close = overlay::ButtonObject(panel, "LeaderboardCloseButton", {0, -640, 0}, {360, 120}, "button_close");
+        close.Object().Add<TextLabel>().text = "Close";
         close.onClick.Add([self] {
             if (auto core = self.lock()) core->Close();
         });

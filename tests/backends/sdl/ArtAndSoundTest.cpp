@@ -114,6 +114,17 @@ TEST(ArtTable, ShadesAreSolidAndDrawnAsRectanglesNotPictures) {
     EXPECT_FALSE(IsSolidArt("no such picture"));
 }
 
+// A control that closes looks like a close control whatever it closes, and a panel like a
+// panel whatever it belongs to: the ad's close is not its "watch" face, the leaderboard's
+// panel not its podium, the ad's page not a giant button.
+TEST(ArtTable, ClosesAndPanelsLookTheSameWhateverTheyBelongTo) {
+    const std::vector<Uint8> close = Paint("button_close").bytes;
+    for (const char* name : {"house_ad_close", "leaderboard_close", "house_ad_skip"}) EXPECT_EQ(Paint(name).bytes, close) << name;
+    EXPECT_EQ(Paint("leaderboard_panel").bytes, Paint("panel").bytes);
+    EXPECT_EQ(Paint("house_ad_rewarded_backdrop").bytes, Paint("shade").bytes);
+    EXPECT_NE(Paint("button_watch_ad").bytes, close);
+}
+
 TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
     std::vector<synth::Samples> sounds;
     for (const std::string& name : synth::EffectNames()) {

@@ -10,8 +10,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "app/MoveFinder.h"
-#include "backends/sdl/Desktop.h"
+#include "app/desktop/Desktop.h"
+#include "board/MoveFinder.h"
 #include "backends/sdl/SdlWorld.h"
 #include "board/BoardManager.h"
 #include "board/Tile.h"
@@ -47,6 +47,23 @@ std::vector<Uint32> PixelsAround(SdlBackend& backend, Vec2 windowPoint, int half
     return pixels;
 }
 
+// The first line-making swap of the board as it stands, and the window points of its tiles.
+struct LineSwap {
+    Tile* pressed = nullptr;
+    Tile* other = nullptr;
+    Vec2 from, to;
+};
+std::optional<LineSwap> FirstLineSwap(SdlWorld& world) {
+    BoardManager* board = BoardManager::Instance();
+    auto swaps = LineMakingSwaps(Kinds(*board));
+    if (swaps.empty()) return std::nullopt;
+    const Swap& swap = swaps.front();
+    LineSwap found{board->TileAt(swap.x, swap.y), board->TileAt(swap.x + swap.dx, swap.y + swap.dy), {}, {}};
+    found.from = world.backend->WindowPointOfWorld(found.pressed->Object().WorldPosition().XY());
+    found.to = world.backend->WindowPointOfWorld(found.other->Object().WorldPosition().XY());
+    return found;
+}
+
 enum class Pointer { Mouse, Finger };
 
 class SwipeThroughSdl : public ::testing::TestWithParam<Pointer> {};
@@ -57,13 +74,9 @@ class SwipeThroughSdl : public ::testing::TestWithParam<Pointer> {};
 TEST_P(SwipeThroughSdl, SwapsTwoTilesAndStartsACascade) {
     SdlWorld world(kGameScene);
     world.Frames(kSettleFrames);
-    BoardManager* board = BoardManager::Instance();
-    auto swaps = LineMakingSwaps(Kinds(*board));
-    ASSERT_FALSE(swaps.empty());
-    Swap swap = swaps.front();
-    Vec2 from = world.backend->WindowPointOfWorld(board->TileAt(swap.x, swap.y)->Object().WorldPosition().XY());
-    Vec2 to = world.backend->WindowPointOfWorld(
-        board->TileAt(swap.x + swap.dx, swap.y + swap.dy)->Object().WorldPosition().XY());
+    std::optional<LineSwap> swap = FirstLineSwap(world);
+    ASSERT_TRUE(swap);
+    const Vec2 from = swap->from, to = swap->to;
     std::vector<Uint32> before = PixelsAround(*world.backend, from, 8);
     int movesBefore = GUIManager::Instance()->MoveCounter();
 
@@ -142,6 +155,22 @@ TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
     ASSERT_GT(parts, 0);
     long long perFrame = (after.partPixels - before.partPixels) / parts;
     EXPECT_LT(perFrame, 540 * 960 / 20);
+}
+
+// In a game with no input the timer bar runs down across about 410 pixels in 60 s: the screen
+// is presented only when the bar (and the glow sized with it) is drawn a pixel shorter, about
+// seven times a second, not at every frame. (Measured before the hint starts to pulse, 5 s
+// after the board came to rest without a press.)
+TEST(SdlBackend, TheTimerBarIsPresentedOncePerPixelItLoses) {
+    SdlWorld world(kGameScene);
+    world.Frames(2 * kSettleFrames);
+    SdlBackend::PresentCounts before = world.backend->Presents();
+    world.Frames(120);  // two seconds
+    SdlBackend::PresentCounts after = world.backend->Presents();
+    int presented = after.parts - before.parts + after.whole - before.whole;
+    EXPECT_EQ(after.whole, before.whole);
+    EXPECT_GE(presented, 12);
+    EXPECT_LE(presented, 15);
 }
 
 TEST(SdlBackend, EscapeInTheMenuQuits) {
@@ -269,4 +298,45 @@ TEST(SdlBackend, NoDisplayIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("--headless"), std::string::npos) << e.what();
     }
+}
+
+// Through the desktop's own drawing: in the middle of a swap's slide the tile is drawn between
+// its two cells (the gap between them is covered), and at rest on its cell again.
+TEST(SdlBackend, ASwapIsDrawnSlidingBetweenTheCellsAndAtRestOnThem) {
+    SdlWorld world(kGameScene);
+    world.Frames(kSettleFrames);
+    BoardManager* board = BoardManager::Instance();
+    std::optional<LineSwap> swap = FirstLineSwap(world);
+    ASSERT_TRUE(swap);
+    Tile* pressed = swap->pressed;
+    Tile* other = swap->other;
+    const Vec2 from = swap->from, to = swap->to;
+
+    world.MouseButton(SDL_MOUSEBUTTONDOWN, from);
+    world.Frames(1);
+    world.MouseMove(to);
+    world.Frames(1);  // the swap: both tiles now show each other's kind, drawn where it was
+
+    Vec2 drawn = world.backend->WindowPointOfWorld(pressed->Render()->DrawnPosition());
+    float along = ((drawn - from).x * (to - from).x + (drawn - from).y * (to - from).y) /
+                  ((to - from).x * (to - from).x + (to - from).y * (to - from).y);
+    EXPECT_GT(along, 0.0f);
+    EXPECT_LT(along, 1.0f);
+    // The pixels show the slide: drawn on their cells, the two tiles would look otherwise.
+    Vec2 gap = from + (to - from) * 0.5f;
+    std::vector<Uint32> sliding = PixelsAround(*world.backend, gap, 6);
+    Vec2 offsets[2] = {pressed->Render()->drawOffset, other->Render()->drawOffset};
+    pressed->Render()->drawOffset = other->Render()->drawOffset = {};
+    EXPECT_NE(PixelsAround(*world.backend, gap, 6), sliding) << "the picture shows the slide";
+    pressed->Render()->drawOffset = offsets[0];
+    other->Render()->drawOffset = offsets[1];
+
+    world.MouseButton(SDL_MOUSEBUTTONUP, to);
+    world.Frames(240);
+    ASSERT_FALSE(BoardManager::IsMatching || BoardManager::IsShifting);
+    for (int x = 0; x < board->xSize; ++x)
+        for (int y = 0; y < board->ySize; ++y) {
+            const SceneObject& tile = board->TileAt(x, y)->Object();
+            EXPECT_EQ(board->TileAt(x, y)->Render()->DrawnPosition(), tile.WorldPosition().XY()) << x << "," << y;
+        }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -23,7 +24,7 @@ public:
         options.width = width;
         options.height = height;
         options.virtualClock = true;
-        options.softwareRenderer = true;
+        options.renderer = RendererWish::Software;
         options.openLinks = false;
         backend = std::make_unique<SdlBackend>(options);
         Random::Seed(7);
@@ -41,27 +42,8 @@ public:
     void Frames(int count) { backend->Frames(count); }
 
     // Window coordinates, as mouse events carry them.
-    void MouseButton(Uint32 type, Vec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(backend->Window());
-        e.button.which = 0;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(at.x);
-        e.button.y = static_cast<Sint32>(at.y);
-        SDL_PushEvent(&e);
-    }
-    void MouseMove(Vec2 at) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = SDL_GetWindowID(backend->Window());
-        e.motion.state = SDL_BUTTON_LMASK;
-        e.motion.x = static_cast<Sint32>(at.x);
-        e.motion.y = static_cast<Sint32>(at.y);
-        SDL_PushEvent(&e);
-    }
+    void MouseButton(Uint32 type, Vec2 at) { screenscript::PushMouse(*backend, type, at); }
+    void MouseMove(Vec2 at) { screenscript::PushMouse(*backend, SDL_MOUSEMOTION, at); }
     // Fingers report fractions of the window.
     void Finger(Uint32 type, Vec2 at) {
         int w = 0, h = 0;

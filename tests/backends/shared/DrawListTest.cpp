@@ -131,3 +131,31 @@ TEST(PixelRects, MeetAndJoinOnlyWhereTheyCoverPixels) {
             << u.x << "," << u.y << " " << u.w << "x" << u.h;
     }
 }
+
+// Frames are compared on whole output pixels: ops that differ by less than a pixel at every
+// edge paint the same pixels and need no repaint; one edge crossing a pixel's half does.
+TEST(ChangedRects, ChangesOfLessThanAPixelAreNotChanges) {
+    DrawList before = Screen();
+    DrawList after = Screen();
+    after.ops[1].target = {100.3f, 299.6f, 200.1f, 80.2f};  // the button drifts a little
+    after.ops[2].target.w = 300.4f;                        // the bar's end, short of half a pixel
+    EXPECT_TRUE(after.ops[1] == before.ops[1]);
+    EXPECT_TRUE(ChangedRects(before, after, 4).empty());
+
+    after.ops[2].target.w = 299.4f;  // now its end is on the next pixel
+    EXPECT_FALSE(after.ops[2] == before.ops[2]);
+    auto rects = ChangedRects(before, after, 4);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_TRUE(Covers(rects, before.ops[2].Bounds()));
+
+    // The pixels are rounded edge by edge, so a picture sliding by thirds of a pixel keeps its
+    // width and moves a pixel at a time.
+    DrawOp sliding = Picture(10, 0, 50, 20);
+    sliding.target.x = 10.34f;
+    EXPECT_EQ(sliding.Pixels().x, 10);
+    EXPECT_EQ(sliding.Pixels().w, 50);
+    sliding.target.x = 10.67f;
+    EXPECT_EQ(sliding.Pixels().x, 11);
+    EXPECT_EQ(sliding.Pixels().w, 50);
+}
+

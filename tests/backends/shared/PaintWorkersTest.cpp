@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -45,5 +46,19 @@ TEST(PaintWorkers, ABigPictureIsSharedOut) {
         painters.insert(std::this_thread::get_id());
     });
     EXPECT_GT(painters.size(), 1u);
+}
+
+TEST(PaintWorkers, ABandThatThrowsReachesTheCallerAndTheNextPictureIsPainted) {
+    // Every band, then only the last: on the caller and on the workers.
+    for (bool every : {true, false}) {
+        EXPECT_THROW(paint_workers::ForRows(600, 600,
+                                            [&](int, int end) {
+                                                if (every || end == 600) throw std::runtime_error("no memory");
+                                            }),
+                     std::runtime_error);
+        std::atomic<int> rows{0};
+        paint_workers::ForRows(600, 600, [&](int first, int end) { rows += end - first; });
+        EXPECT_EQ(rows, 600) << "the workers are free for the next picture";
+    }
 }
 }  // namespace

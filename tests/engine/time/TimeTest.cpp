@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <stdexcept>
 
@@ -67,6 +69,11 @@ TEST(PackedDateTime, KindBitsAndRangeAreHonoured) {
         -1,
     };
     for (std::int64_t packed : tooLate) EXPECT_THROW(LocalDateTime::FromPacked(packed, *cet), std::out_of_range) << packed;
+
+    // A clock reading so far out that ten times it does not fit (it once wrapped into range).
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max(), kMin = std::numeric_limits<std::int64_t>::min();
+    for (std::int64_t micros : {kMax, kMin, kMax / 10, kMin / 10 + 1})
+        EXPECT_THROW(LocalDateTime::FromUnixMicros(micros, *cet), std::out_of_range) << micros;
 }
 
 TEST(TimeZone, OffsetAtInstantFollowsTheRules) {

@@ -1,26 +1,11 @@
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace {
-constexpr int kAxes[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+#include "board/LineRules.h"
 
-int RunLength(const Grid<const Sprite*>& kinds, int x, int y, int dx, int dy, const Sprite* kind) {
-    int n = 0;
-    for (int cx = x + dx, cy = y + dy; kinds.Contains(cx, cy) && kinds(cx, cy) == kind; cx += dx, cy += dy) ++n;
-    return n;
-}
-}  // namespace
-
-bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y) {
-    const Sprite* kind = kinds(x, y);
-    if (!kind) return false;
-    for (auto& axis : kAxes)
-        if (RunLength(kinds, x, y, axis[0], axis[1], kind) + RunLength(kinds, x, y, -axis[0], -axis[1], kind) >= 2)
-            return true;
-    return false;
-}
+bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y) { return lines::LiesInLine(kinds, x, y); }
 
 bool AnyLine(const Grid<const Sprite*>& kinds) {
     for (int x = 0; x < kinds.Width(); ++x)

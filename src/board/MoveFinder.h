@@ -1,6 +1,6 @@
 #pragma once
-// Looks at the kinds on the board as a plain grid and lists the swaps that would make a line
-// of three in a row, column or either diagonal, the way the tiles test it.
+// Looks at the kinds on the board as a plain grid and lists the swaps that would make a line,
+// by the board's own line rules (board/LineRules.h).
 #include <vector>
 
 #include "board/Grid.h"

@@ -3,22 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/MoveFinder.h"
+#include "board/MoveFinder.h"
 #include "engine/Sprite.h"
+#include "support/KindGrid.h"
 
 namespace {
-// Rows from the top, one letter a kind, '.' empty.
-Grid<const Sprite*> Kinds(const std::vector<std::string>& rows) {
-    int height = static_cast<int>(rows.size());
-    int width = static_cast<int>(rows[0].size());
-    Grid<const Sprite*> grid(width, height, nullptr);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            char c = rows[static_cast<std::size_t>(height - 1 - y)][static_cast<std::size_t>(x)];
-            if (c != '.') grid(x, y) = Sprite::Named(std::string("mf_") + c);
-        }
-    return grid;
-}
+Grid<const Sprite*> Kinds(const std::vector<std::string>& rows) { return kindgrid::Kinds(rows, "mf_"); }
 }  // namespace
 
 TEST(MoveFinder, FindsLinesInEveryDirectionAndNothingOnAQuietBoard) {

@@ -1,0 +1,27 @@
+#pragma once
+// An animated GIF written frame by frame through giflib, on one fixed palette of 252 colours
+// with an ordered dither, playing in a loop.
+#include <string>
+
+struct GifFileType;
+struct SDL_Surface;
+
+class GifFile {
+public:
+    GifFile() = default;
+    ~GifFile();
+    GifFile(const GifFile&) = delete;
+    GifFile& operator=(const GifFile&) = delete;
+
+    // False with a message in error when the file cannot be made.
+    bool Open(const std::string& path, int width, int height, std::string& error);
+    // An RGBA32 surface of the size given to Open, shown for delay hundredths of a second.
+    bool Add(SDL_Surface* frame, int delay, std::string& error);
+    // Writes the end of the file; false with a message when it could not be written whole.
+    bool Close(std::string& error);
+
+private:
+    GifFileType* gif_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::string path_;
+};

@@ -1,0 +1,62 @@
+// The banner keeps to the bottom edge of the window, inside it, whatever its shape, and moves
+// with the window when that changes shape.
+#include <gtest/gtest.h>
+
+#include "app/RunState.h"
+#include "backends/sdl/SdlWorld.h"
+#include "engine/Scene.h"
+#include "engine/ui/LayoutRect.h"
+
+namespace {
+struct WindowRect {
+    float left, top, right, bottom;
+};
+
+// The banner's rectangle in window coordinates, or nothing while none is shown.
+std::optional<WindowRect> BannerRect(SdlWorld& world) {
+    Scene* scene = world.engine().Scenes().Active();
+    if (!scene) return std::nullopt;
+    for (const auto& object : scene->Objects()) {
+        if (object->name != "HouseAdBanner" || object->IsDestroyed() || !object->IsActive()) continue;
+        Vec2 centre = object->WorldPosition().XY();
+        Vec2 half = object->Find<LayoutRect>()->size * 0.5f;
+        Vec2 topLeft = world.backend->WindowPointOfCanvas({centre.x - half.x, centre.y + half.y});
+        Vec2 bottomRight = world.backend->WindowPointOfCanvas({centre.x + half.x, centre.y - half.y});
+        return WindowRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    }
+    return std::nullopt;
+}
+
+void ExpectAlongTheBottom(SdlWorld& world, int width, int height) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    std::optional<WindowRect> r = BannerRect(world);
+    ASSERT_TRUE(r);
+    EXPECT_GE(r->left, -0.5f);
+    EXPECT_LE(r->right, static_cast<float>(width) + 0.5f);
+    EXPECT_GE(r->top, 0.0f);
+    EXPECT_NEAR(r->bottom, static_cast<float>(height), 1.0f) << "against the bottom edge";
+    EXPECT_LT(r->bottom - r->top, static_cast<float>(height) * 0.15f) << "a strip, not a screen";
+}
+}  // namespace
+
+TEST(BannerPlacement, KeepsToTheBottomEdgeOfEveryWindowShape) {
+    struct Shape {
+        int width, height;
+    };
+    for (Shape shape : {Shape{800, 600}, Shape{400, 900}, Shape{540, 960}, Shape{1280, 720}}) {
+        ResetRunState();  // each window is a fresh run, whose banner loads anew
+        SdlWorld world(kGameScene, shape.width, shape.height);
+        world.Frames(90);
+        ExpectAlongTheBottom(world, shape.width, shape.height);
+    }
+}
+
+TEST(BannerPlacement, FollowsTheWindowWhenItChangesShape) {
+    ResetRunState();
+    SdlWorld world(kGameScene, 540, 960);
+    world.Frames(90);
+    ExpectAlongTheBottom(world, 540, 960);
+    SDL_SetWindowSize(world.backend->Window(), 800, 600);
+    world.Frames(3);
+    ExpectAlongTheBottom(world, 800, 600);
+}
