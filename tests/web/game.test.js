@@ -106,3 +106,41 @@ test("after one visit the page loads with the network off", () => withGame(async
   await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
   assert.strictEqual((await s.state(page)).scene, "Menu");
 }));
+
+test("a browser that refuses its storage says so once and the game plays in memory", async () => {
+  const server = await s.serve();
+  const browser = await s.launch();
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, "indexedDB", { value: undefined }));
+    await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+    page.logs = [];
+    page.on("console", (message) => page.logs.push(message.text()));
+    await page.goto(server.url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+    const refusals = page.logs.filter((line) => /Storage: the browser keeps no records/.test(line));
+    assert.strictEqual(refusals.length, 1, page.logs.join("\n"));
+    const game = await s.startGame(page);
+    assert.ok(game.swap, "the game plays");
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+test("the Menu's exit stores everything and leaves a screen that starts the game again on a tap", () => withGame(async ({ browser, server, page }) => {
+  await s.startGame(page);
+  await page.evaluate(() => history.back());
+  await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
+  await s.tapControl(page, "ExitButton", (t) => t.quit, "the game to quit");
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("again")).display !== "none");
+  await s.stored(page);
+  const other = await s.open(browser, server.url);
+  const there = await s.until(other, (t) => t.hearts !== null, "the hearts in a new tab");
+  assert.strictEqual(there.hearts, 4);
+  await other.close();
+  await page.bringToFront();
+  await page.touchscreen.tap(195, 400);
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  assert.strictEqual((await s.state(page)).scene, "Menu");
+}));
