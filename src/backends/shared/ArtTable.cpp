@@ -106,13 +106,15 @@ Painter ByWords(const std::string& name, bool captioned) {
 
 ArtEntry ArtFor(const std::string& spriteName, bool captioned) {
     const auto& exact = ExactEntries();
-    auto solid = [](const Painter& paint) {
-        auto* function = paint.target<void (*)(Picture&)>();
-        return function && *function == &art::Solid;
-    };
-    if (auto it = exact.find(spriteName); it != exact.end()) return {it->second, true, solid(it->second)};
-    if (Painter byWords = ByWords(spriteName, captioned)) return {byWords, true, solid(byWords)};
+    if (auto it = exact.find(spriteName); it != exact.end()) return {it->second, true};
+    if (Painter byWords = ByWords(spriteName, captioned)) return {byWords, true};
     return {art::PlainPanel, false};
+}
+
+bool IsSolidArt(const std::string& spriteName) {
+    ArtEntry art = ArtFor(spriteName);
+    auto* painter = art.paint.target<void (*)(Picture&)>();
+    return painter && *painter == &art::Solid;
 }
 
 // Night-blue to violet with a few soft lights, like a sweet shop after dark.

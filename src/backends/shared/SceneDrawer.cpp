@@ -142,14 +142,12 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
 
 bool SceneDrawer::IsSolid(const std::string& spriteName) {
     auto it = solid_.find(spriteName);
-    if (it == solid_.end()) it = solid_.emplace(spriteName, ArtFor(spriteName).solid).first;
+    if (it == solid_.end()) it = solid_.emplace(spriteName, IsSolidArt(spriteName)).first;
     return it->second;
 }
 
 void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned) {
     if (colour.a <= 0 || fill <= 0) return;
-    // A shade is four thousand canvas units wide to cover any screen: as a picture it would be
-    // painted and kept at some 1700 x 1700 pixels (11 MB at 540 x 960) for one colour.
     if (IsSolid(spriteName)) {
         DrawPlain(quad, colour, fill);
         return;

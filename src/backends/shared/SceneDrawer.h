@@ -51,9 +51,8 @@ private:
     std::vector<WorldItem> worldItems_;
     std::vector<const SceneObject*> canvasRoots_;
     PartFinder parts_;
-    // Whether a sprite's art is one solid colour, by name, found once for each name.
     bool IsSolid(const std::string& spriteName);
-    std::unordered_map<std::string, bool> solid_;
+    std::unordered_map<std::string, bool> solid_;  // IsSolidArt, by sprite name
     PictureSource& art_;
     TextSource& text_;
     // Output pixels per engine screen pixel, and the engine screen's height.

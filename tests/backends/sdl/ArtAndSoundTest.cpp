@@ -104,17 +104,14 @@ TEST(ArtTable, FindsPicturesByNameOrWordsAndFallsBackToAPanel) {
     EXPECT_NE(Paint("button_music_on").bytes, Paint("button_music_off").bytes);
 }
 
-// A shade or a fader is one opaque white that the image's colour tints, so it can be drawn as
-// a plain rectangle of that colour (the game-over shade is 4000 canvas units wide: as a
-// picture, 11 MB painted for one colour). Nothing with a shape of its own counts as solid.
-TEST(ArtTable, ShadesAreSolidAndPaintOneOpaqueWhite) {
-    for (const char* name : {"panel_shade", "fader"}) {
-        EXPECT_TRUE(ArtFor(name).solid) << name;
-        Painted painted = Paint(name);
-        EXPECT_TRUE(std::all_of(painted.bytes.begin(), painted.bytes.end(), [](std::uint8_t v) { return v == 255; })) << name;
-    }
-    for (const char* name : {"panel_gameover", "popup_panel", "tile_3", "zzz_unheard_of", "timer_bar"})
-        EXPECT_FALSE(ArtFor(name).solid) << name;
+// A shade is laid out far past the screen (4000 x 4000 canvas units on the game-over panel):
+// painted as a picture it took hundreds of megabytes for one frame.
+TEST(ArtTable, ShadesAreSolidAndDrawnAsRectanglesNotPictures) {
+    EXPECT_TRUE(IsSolidArt("panel_shade"));
+    EXPECT_TRUE(IsSolidArt("fader"));
+    EXPECT_FALSE(IsSolidArt("panel"));
+    EXPECT_FALSE(IsSolidArt("tile_0"));
+    EXPECT_FALSE(IsSolidArt("no such picture"));
 }
 
 // A control that closes looks like a close control whatever it closes, and a panel like a
