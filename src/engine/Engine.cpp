@@ -117,6 +117,10 @@ void Engine::RunFrame(double dt, std::int64_t milliseconds) {
 void Engine::NotifyQuit() {
     if (quitNotified_) return;
     quitNotified_ = true;
+    NotifyQuitNow();
+}
+
+void Engine::NotifyQuitNow() {
     if (Scene* scene = scenes_.Active()) scene->ForEachActiveComponent([](Component& c) { c.OnAppQuit(); });
 }
 

@@ -82,6 +82,14 @@ public:
     std::uint64_t PressCount() const { return pressCount_; }
     Vec2 PointerPosition() const { return pointerPosition_; }
 
+    // For a platform whose app may be ended without warning once it is in the background
+    // (a phone's browser discarding a hidden page): handles the event at once, outside a
+    // frame, since a hidden page gets no more frames.
+    void HandleNow(const InputEvent& event) { HandleEvent(event); }
+    // The quit notification at once, as such a platform sends it each time the app goes to
+    // the background; unlike a quit it may come again, and the game goes on after it.
+    void NotifyQuitNow();
+
     void RequestQuit();
     bool QuitRequested() const { return quitRequested_; }
     bool HasFocus() const { return hasFocus_; }

@@ -18,13 +18,14 @@
 // suspension and never lets it go past that co_await. What must happen however a routine
 // ends (a busy flag set at its start) goes in a Finally at the top of its body: the guard
 // runs when the body ends, fails, or is stopped.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
-#include <vector>
 #include <utility>
+#include <vector>
+
+#include "engine/Coroutine.h"
 
 class Component;
 class Scheduler;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,9 +247,13 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
         text = {};
     }
     if (!text.empty()) return std::nullopt;
+    // Read in the classic locale (the text is normalised to its form by now); a value out of
+    // float's range fails the read. Not from_chars: the web build's library has none for
+    // floating point.
     float value = 0;
-    const char* begin = normal.data() + (negative ? 1 : 0);
-    const auto [end, error] = std::from_chars(begin, normal.data() + normal.size(), value);
-    if (error != std::errc() || end != normal.data() + normal.size()) return std::nullopt;
+    std::istringstream in(normal.substr(negative ? 1 : 0));
+    in.imbue(std::locale::classic());
+    in >> value;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
     return negative ? -value : value;
 }

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "backends/sdl/ArtCache.h"
+#include "backends/shared/ArtCache.h"
 #include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/sdl/PngFile.h"
@@ -15,6 +15,7 @@
 #include "backends/shared/SceneDrawer.h"
 #include "backends/sdl/SdlLinks.h"
 #include "backends/sdl/SdlPainter.h"
+#include "backends/sdl/SdlTextures.h"
 #include "backends/sdl/TextDrawer.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -131,7 +132,8 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
     } catch (const FontError& e) {
         throw DesktopError(e.what());
     }
-    art_ = std::make_unique<ArtCache>(renderer_, SDL_GetWindowPixelFormat(window_), partialPresent_);
+    textures_ = std::make_unique<SdlTextures>(renderer_, SDL_GetWindowPixelFormat(window_), partialPresent_);
+    art_ = std::make_unique<ArtCache>(*textures_);
     drawer_ = std::make_unique<SceneDrawer>(*art_, *text_);
     painter_ = std::make_unique<SdlPainter>(renderer_);
     if (options.audio) {

@@ -17,6 +17,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 class ArtCache;
+class SdlTextures;
 class TextDrawer;
 class SceneDrawer;
 class SdlPainter;
@@ -123,6 +124,7 @@ private:
     bool vsync_ = false;
     Engine engine_;
     std::unique_ptr<TextDrawer> text_;
+    std::unique_ptr<SdlTextures> textures_;
     std::unique_ptr<ArtCache> art_;
     std::unique_ptr<SceneDrawer> drawer_;
     std::unique_ptr<SdlPainter> painter_;

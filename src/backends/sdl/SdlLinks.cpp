@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include "backends/shared/StoreLink.h"
 #include "engine/Log.h"
 
 void SdlLinks::Open(const std::string& url) {
-    if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open the link " + url + " (" + SDL_GetError() + ")");
+    // A desktop has no store app for "market://": its handler would fail on it.
+    std::string address = WebAddressOf(url);
+    if (SDL_OpenURL(address.c_str()) != 0) Log::Warning("Cannot open the link " + address + " (" + SDL_GetError() + ")");
 }

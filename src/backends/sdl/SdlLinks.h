@@ -1,5 +1,6 @@
 #pragma once
-// Opens links with the desktop's own handler (a browser, or the store app where there is one).
+// Opens links with the desktop's own handler (a browser); a store link opens the store's web
+// page.
 #include <string>
 
 #include "engine/Services.h"

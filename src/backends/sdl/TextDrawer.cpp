@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/shared/TextLine.h"
+
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr int kMaxPixels = 512;
 constexpr std::size_t kMaxFonts = 48;
 
-Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
 const char* TextDrawer::DefaultFontPath() {
@@ -78,30 +78,10 @@ const TextDrawer::Line* TextDrawer::Render(const std::string& text, int pixels, 
 
 void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out) {
     if (text.empty() || colour.a <= 0) return;
-    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixels);
+    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
     const Line* line = Render(text, pixels, where.align);
     if (!line) return;
-    float w = static_cast<float>(line->width), h = static_cast<float>(line->height);
-    if (where.maxWidth > 0 && w > where.maxWidth) {
-        float shrink = where.maxWidth / w;
-        w *= shrink;
-        h *= shrink;
-    }
-    float left = where.align == TextLabel::Align::Left    ? where.anchor.x
-                 : where.align == TextLabel::Align::Right ? where.anchor.x - w
-                                                          : where.anchor.x - w * 0.5f;
-    // On whole pixels, so that the line is crisp and a repaint of part of it matches the whole.
-    PixelRectF dst{std::round(left), std::round(where.anchor.y - h * 0.5f), std::round(w), std::round(h)};
-
-    // Light text gets a soft shadow so it reads on the bright art beneath it.
-    float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
-    PixelRect whole{0, 0, line->width, line->height};
-    if (luminance > 0.5f) {
-        PixelRectF shadow = dst;
-        shadow.y += std::round(std::max(1.0f, static_cast<float>(pixels) * 0.06f));
-        out.push_back({line->texture, whole, shadow, {20, 10, 40, Byte(colour.a * 0.45f)}, kFlipNone});
-    }
-    out.push_back({line->texture, whole, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, kFlipNone});
+    PlaceTextLine(line->texture, line->width, line->height, pixels, colour, where, out);
 }
 
 void TextDrawer::EndFrame() {

@@ -20,6 +20,12 @@ struct ArtEntry {
 // captioned: the image carries a text label of its own (a button's caption).
 ArtEntry ArtFor(const std::string& spriteName, bool captioned = false);
 
+// True for art that is one flat colour over its whole rectangle (a dimming shade): it is
+// drawn as a plain rectangle in the image's colour, never painted as a picture, however
+// large it is (a shade laid out far past the screen's edges would be a picture of millions
+// of pixels).
+bool IsSolidArt(const std::string& spriteName);
+
 // The full-screen background behind the board and the UI.
 void PaintBackdrop(Picture& picture);
 

@@ -111,6 +111,12 @@ ArtEntry ArtFor(const std::string& spriteName, bool captioned) {
     return {art::PlainPanel, false};
 }
 
+bool IsSolidArt(const std::string& spriteName) {
+    ArtEntry art = ArtFor(spriteName);
+    auto* painter = art.paint.target<void (*)(Picture&)>();
+    return painter && *painter == &art::Solid;
+}
+
 // Night-blue to violet with a few soft lights, like a sweet shop after dark.
 void PaintBackdrop(Picture& p) {
     Vec2 h = p.HalfSize();

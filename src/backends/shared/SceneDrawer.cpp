@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "backends/shared/Art.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -139,8 +140,18 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
     for (const SceneObject* child : object.Children()) DrawCanvasNode(engine, *child, transform);
 }
 
+bool SceneDrawer::IsSolid(const std::string& spriteName) {
+    auto it = solid_.find(spriteName);
+    if (it == solid_.end()) it = solid_.emplace(spriteName, IsSolidArt(spriteName)).first;
+    return it->second;
+}
+
 void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned) {
     if (colour.a <= 0 || fill <= 0) return;
+    if (IsSolid(spriteName)) {
+        DrawPlain(quad, colour, fill);
+        return;
+    }
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;

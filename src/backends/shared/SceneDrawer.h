@@ -6,6 +6,7 @@
 // shows what the last one showed is not painted at all, and one that differs only in a
 // corner is painted only there. Painting the list is the back end's.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backends/shared/DrawList.h"
@@ -50,6 +51,8 @@ private:
     std::vector<WorldItem> worldItems_;
     std::vector<const SceneObject*> canvasRoots_;
     PartFinder parts_;
+    bool IsSolid(const std::string& spriteName);
+    std::unordered_map<std::string, bool> solid_;  // IsSolidArt, by sprite name
     PictureSource& art_;
     TextSource& text_;
     // Output pixels per engine screen pixel, and the engine screen's height.

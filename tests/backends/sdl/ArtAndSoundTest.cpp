@@ -104,6 +104,16 @@ TEST(ArtTable, FindsPicturesByNameOrWordsAndFallsBackToAPanel) {
     EXPECT_NE(Paint("button_music_on").bytes, Paint("button_music_off").bytes);
 }
 
+// A shade is laid out far past the screen (4000 x 4000 canvas units on the game-over panel):
+// painted as a picture it took hundreds of megabytes for one frame.
+TEST(ArtTable, ShadesAreSolidAndDrawnAsRectanglesNotPictures) {
+    EXPECT_TRUE(IsSolidArt("panel_shade"));
+    EXPECT_TRUE(IsSolidArt("fader"));
+    EXPECT_FALSE(IsSolidArt("panel"));
+    EXPECT_FALSE(IsSolidArt("tile_0"));
+    EXPECT_FALSE(IsSolidArt("no such picture"));
+}
+
 // A control that closes looks like a close control whatever it closes, and a panel like a
 // panel whatever it belongs to: the ad's close is not its "watch" face, the leaderboard's
 // panel not its podium, the ad's page not a giant button.

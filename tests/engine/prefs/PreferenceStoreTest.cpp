@@ -192,7 +192,13 @@ TEST(SqliteStore, FileHasTheAgreedTableAndJournal) {
     store->SetInt("n", 3);
     store->Flush();
     const auto file = folder.path() / "prefs.db";
+#if defined(__EMSCRIPTEN__)
+    // The web build's SQLite has no write-ahead log (a browser's file system has no shared
+    // memory for it): its commits go through the rollback journal.
+    EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "delete\n");
+#else
     EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "wal\n");
+#endif
     EXPECT_EQ(Sql(file, "SELECT type, typeof(value), value FROM prefs WHERE key = 'n'"), "int|integer|3\n");
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('x', 'float', 1)").find("CHECK constraint failed"), std::string::npos);
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('n', 'int', 4)").find("UNIQUE constraint failed"), std::string::npos);
@@ -426,5 +432,10 @@ TEST(SqliteStore, TheLogStaysSmallOverALongSession) {
         for (const char* key : {"HiScoreData", "HeartAmount", "AppQuitTime", "Mix"}) store->SetString(key, std::string(200, 'a' + game % 26));
         store->Flush();
     }
+#if defined(__EMSCRIPTEN__)
+    // The web build's rollback journal is gone once each commit is in the file.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "prefs.db-journal"));
+#else
     EXPECT_LE(std::filesystem::file_size(folder.path() / "prefs.db-wal"), 128u * 1024);
+#endif
 }

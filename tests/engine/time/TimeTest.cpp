@@ -164,6 +164,9 @@ TEST(WallClock, SourceAndZoneCanBeReplacedAndRestored) {
 }
 
 TEST(SystemTimeZone, FollowsTzAndItsChanges) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "in a browser or Node the system zone is the JavaScript engine's, which TZ does not set";
+#endif
     const SystemTimeZone system;
     const auto cet = FakeTimeZone::CentralEurope();
     {

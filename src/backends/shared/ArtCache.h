@@ -1,6 +1,6 @@
 #pragma once
-// Textures of the game's art, painted on first use at the pixel size they are drawn at and
-// kept while they are in use. Art that has not been drawn for a few seconds is let go, so a
+// Pictures of the game's art, painted on first use at the pixel size they are drawn at and
+// kept while they are in use (as the back end's own pictures, through its PictureUploader). Art that has not been drawn for a few seconds is let go, so a
 // pulsing button or a window being resized does not pile up textures.
 #include <cstdint>
 #include <map>
@@ -11,16 +11,21 @@
 
 #include "backends/shared/DrawSources.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
+class Picture;
+
+// How a back end keeps a painted picture: null when it cannot. The backdrop is opaque and
+// painted at a quarter of the output's size; a back end that paints parts of the screen
+// again shows its pixels as blocks, so that a part painted again matches the whole.
+class PictureUploader {
+public:
+    virtual ~PictureUploader() = default;
+    virtual void* Upload(const Picture& picture, bool opaque) = 0;
+    virtual void Release(void* picture) = 0;
+};
 
 class ArtCache : public PictureSource {
 public:
-    // The backdrop, which is opaque, is kept in the output's own pixel format; with
-    // blockyBackdrop its quarter-size pixels are shown as blocks (nearest), so that a part
-    // of it painted again matches the whole exactly, else they are smoothed.
-    ArtCache(SDL_Renderer* renderer, std::uint32_t outputFormat, bool blockyBackdrop)
-        : renderer_(renderer), outputFormat_(outputFormat), blockyBackdrop_(blockyBackdrop) {}
+    explicit ArtCache(PictureUploader& uploader) : uploader_(uploader) {}
     // The backdrop's pixels are this many output pixels wide and high.
     static int BackdropBlock();
     ~ArtCache() override;
@@ -38,13 +43,13 @@ public:
 
 private:
     struct Entry {
-        SDL_Texture* texture = nullptr;
+        void* texture = nullptr;
         std::uint64_t lastUsed = 0;
     };
     using Key = std::tuple<std::string, int, int, bool>;
     using KeyView = std::tuple<std::string_view, int, int, bool>;
     template <class Paint>
-    SDL_Texture* Get(const KeyView& key, Paint paint, bool opaque = false);
+    void* Get(const KeyView& key, Paint paint, bool opaque = false);
 
     // The last pictures asked for, each checked against its own key: a frame asks for the
     // same few dozen again, and one comparison spares the map's many. Emptied whenever a
@@ -54,12 +59,10 @@ private:
         Entry* entry = nullptr;
     };
     Recent recent_[64];
-    SDL_Texture* FromRecent(const std::string& name, int width, int height, bool captioned);
+    void* FromRecent(const std::string& name, int width, int height, bool captioned);
     void Remember(const std::string& name, int width, int height, bool captioned);
 
-    SDL_Renderer* renderer_;
-    std::uint32_t outputFormat_;
-    bool blockyBackdrop_;
+    PictureUploader& uploader_;
     std::map<Key, Entry, std::less<>> entries_;
     std::set<std::string> reportedUnknown_;
     std::uint64_t frame_ = 0;

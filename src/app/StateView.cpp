@@ -1,0 +1,116 @@
+#include "app/StateView.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "board/BoardManager.h"
+#include "board/MoveFinder.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/ui/Button.h"
+#include "hearts_items/HeartRechargeManager.h"
+#include "hearts_items/ItemManager.h"
+#include "persistence/SaveData.h"
+#include "play/GUIManager.h"
+#include "shell/GameManager.h"
+
+namespace {
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Each row of the board from the top, a kind as its place in the board's list of kinds
+// (-1: empty).
+std::string BoardJson(const BoardManager& board) {
+    std::ostringstream out;
+    out << "[";
+    for (int y = board.ySize - 1; y >= 0; --y) {
+        out << (y == board.ySize - 1 ? "[" : ",[");
+        for (int x = 0; x < board.xSize; ++x) {
+            const Sprite* kind = board.KindAt(x, y);
+            auto at = std::find(board.characters.begin(), board.characters.end(), kind);
+            int index = kind && at != board.characters.end() ? static_cast<int>(at - board.characters.begin()) : -1;
+            out << (x ? "," : "") << index;
+        }
+        out << "]";
+    }
+    out << "]";
+    return out.str();
+}
+std::string Point(Vec2 p) {
+    std::ostringstream out;
+    out << "[" << p.x << "," << p.y << "]";
+    return out.str();
+}
+
+// Where each shown button lies on the engine's screen (y up), by its object's name.
+std::string ControlsJson(Engine& engine, const Scene& scene) {
+    std::ostringstream out;
+    out << "{";
+    bool first = true;
+    for (const auto& object : scene.Objects()) {
+        const Button* button = object->Find<Button>();
+        if (!button || object->IsDestroyed() || !object->IsActive()) continue;
+        out << (first ? "" : ",") << Quoted(object->name) << ":" << Point(engine.CanvasToScreen(object->WorldPosition().XY()));
+        first = false;
+    }
+    out << "}";
+    return out.str();
+}
+
+// A swap that makes a line, as screen points of the tile to press and of its neighbour.
+std::string SwapJson(Engine& engine, const BoardManager& board) {
+    if (board.tiles.Empty()) return "null";
+    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
+    for (int x = 0; x < board.xSize; ++x)
+        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    std::vector<Swap> swaps = LineMakingSwaps(kinds);
+    if (swaps.empty()) return "null";
+    const Swap& swap = swaps.front();
+    SceneObject* from = board.tiles(swap.x, swap.y).Get();
+    SceneObject* to = board.tiles(swap.x + swap.dx, swap.y + swap.dy).Get();
+    if (!from || !to) return "null";
+    return "{\"from\":" + Point(engine.WorldToScreen(from->WorldPosition().XY())) +
+           ",\"to\":" + Point(engine.WorldToScreen(to->WorldPosition().XY())) + "}";
+}
+}  // namespace
+
+std::string StateViewJson(Engine& engine) {
+    std::ostringstream out;
+    SceneManager& scenes = engine.Scenes();
+    const Scene* scene = scenes.Active();
+    out << "{\"scene\":" << (scene ? Quoted(scenes.ActiveName()) : "null");
+    out << ",\"frame\":" << engine.FrameCount() << ",\"focus\":" << (engine.HasFocus() ? "true" : "false");
+    out << ",\"quit\":" << (engine.QuitRequested() ? "true" : "false");
+    const GameManager* game = scene ? scenes.FindActive<GameManager>() : nullptr;
+    out << ",\"playState\":" << (game ? std::to_string(game->iPlayState) : "null");
+    // The fader covers the screen, and takes its touches, while a scene fades in or out.
+    const SceneObject* fader = game ? game->faderObj.Get() : nullptr;
+    out << ",\"fading\":" << (fader && fader->IsActive() ? "true" : "false");
+    out << ",\"gameOver\":" << (GameManager::gameOver ? "true" : "false") << ",\"popup\":" << (GameManager::bPopup ? "true" : "false");
+    const GUIManager* gui = scene ? scenes.FindActive<GUIManager>() : nullptr;
+    out << ",\"clockMs\":" << (gui ? std::to_string(gui->RemainMilliSecond()) : "null");
+    out << ",\"score\":" << (gui ? std::to_string(gui->Score()) : "null");
+    out << ",\"moves\":" << (gui ? std::to_string(gui->MoveCounter()) : "null");
+    const HeartRechargeManager* hearts = scene ? scenes.FindActive<HeartRechargeManager>() : nullptr;
+    out << ",\"hearts\":" << (hearts ? std::to_string(hearts->HeartAmount()) : "null");
+    const ItemManager* item = scene ? scenes.FindActive<ItemManager>() : nullptr;
+    out << ",\"shuffles\":" << (item ? std::to_string(item->itemAmount) : "null");
+    out << ",\"music\":" << Quoted(SaveData::MusicOnOff) << ",\"sfx\":" << Quoted(SaveData::SFXOnOff);
+    out << ",\"bestScore\":" << SaveData::HighScore;
+    out << ",\"busy\":" << (BoardManager::IsShifting || BoardManager::IsMatching ? "true" : "false");
+    const BoardManager* board = scene ? scenes.FindActive<BoardManager>() : nullptr;
+    out << ",\"board\":" << (board ? BoardJson(*board) : "null");
+    out << ",\"swap\":" << (board ? SwapJson(engine, *board) : "null");
+    out << ",\"screen\":[" << engine.ScreenWidth() << "," << engine.ScreenHeight() << "]";
+    out << ",\"controls\":" << (scene ? ControlsJson(engine, *scene) : "{}");
+    out << "}";
+    return out.str();
+}

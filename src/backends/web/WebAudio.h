@@ -1,0 +1,33 @@
+#pragma once
+// The engine's audio output through the page's Web Audio, playing the same synthesised
+// clips as the desktop. A browser lets a page make sound only after a touch, a click or a
+// key: until then nothing sounds, and a loop asked for (the music) starts on that first
+// touch. The clips are made without threads, one a frame (SoundBank::Step), the music last.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "backends/shared/SoundBank.h"
+#include "engine/Services.h"
+
+class WebAudio : public AudioOutput {
+public:
+    WebAudio();
+    void Play(const void* source, const AudioClip& clip, bool loop) override;
+    void Stop(const void* source) override;
+    // Once a frame: makes the next clip and starts the loops whose clips have become ready.
+    void Update();
+    // The page's first touch, click or key: sound may start.
+    void Unlock();
+
+private:
+    // The page's buffer for the clip (0 while the clip is still to be made and `wait` is
+    // false).
+    int BufferFor(const std::string& name, bool wait);
+    void StartLoop(const void* source, int buffer);
+
+    SoundBank sounds_;
+    bool unlocked_ = false;
+    std::map<std::string, int> buffers_;
+    std::map<const void*, std::string> pendingLoops_;
+};

@@ -1,0 +1,72 @@
+#pragma once
+// The web back end: the game on one <canvas> in a phone's browser. The page (page.js) sizes
+// the canvas to the viewport at the screen's pixel density, paces frames with
+// requestAnimationFrame (which a hidden tab does not call), and hands us its input: touch
+// and mouse as the pointer, Escape, Backspace and the browser's back as the back key, and
+// the page being hidden or shown. The engine's screen and camera follow the canvas's shape
+// as on the desktop (ScreenLayout.h).
+#include <memory>
+
+#include "backends/shared/ArtCache.h"
+#include "backends/shared/DrawList.h"
+#include "backends/shared/SceneDrawer.h"
+#include "backends/shared/ScreenLayout.h"
+#include "backends/web/WebAudio.h"
+#include "backends/web/WebCanvas.h"
+#include "backends/web/WebLinks.h"
+#include "backends/web/WebText.h"
+#include "engine/Engine.h"
+
+class WebBackend {
+public:
+    explicit WebBackend(const std::string& fontPath);
+    ~WebBackend();
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    Engine& engine() { return engine_; }
+
+    // The canvas's size on the page (CSS pixels) and the screen's pixels to one of those.
+    void Resize(float cssWidth, float cssHeight, float pixelRatio);
+    // One frame at the page's clock (milliseconds): input, the engine's frame, the drawing.
+    void Frame(double nowMs);
+    // Pointer: 0 down, 1 move, 2 up, at CSS pixels from the canvas's top left.
+    void Pointer(int kind, float x, float y);
+    void BackKey(bool backspace);
+    // Focus: the window blurred or focused (frames go on).
+    void Focus(bool gained);
+    // The page hidden (or left): focus lost and the quit notification at once, since no
+    // frame may come again; shown: focus regained.
+    void PageHidden();
+    void PageShown();
+    WebAudio& Audio() { return audio_; }
+
+    // How many frames reached the canvas, in part or whole, and how many showed nothing new.
+    struct PresentCounts {
+        int whole = 0, parts = 0, unchanged = 0;
+    };
+    const PresentCounts& Presents() const { return presents_; }
+    // The C++ work of the last frame, in milliseconds (the page's clock).
+    double LastFrameWork() const { return lastWork_; }
+
+private:
+    void Show();
+
+    Engine engine_;
+    WebCanvas canvas_;
+    ArtCache art_;
+    WebText text_;
+    SceneDrawer drawer_;
+    CameraPlacer camera_;
+    WebAudio audio_;
+    WebLinks links_;
+    Vec2 css_{390, 844};
+    int pixelWidth_ = 1, pixelHeight_ = 1;
+    Vec2 screen_{1280, 1920};
+    double lastMs_ = -1;
+    double startMs_ = 0;
+    bool repaintAll_ = true;
+    DrawList shown_;
+    PresentCounts presents_;
+    double lastWork_ = 0;
+};

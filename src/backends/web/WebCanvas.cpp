@@ -1,0 +1,61 @@
+#include "backends/web/WebCanvas.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "backends/shared/Picture.h"
+
+// The page's side lives in page.js (Module.match3Canvas); a picture is known by a number.
+EM_JS(int, match3_canvas_upload, (const std::uint8_t* rgba, int width, int height, int smooth),
+      { return Module.match3Canvas.upload(rgba, width, height, smooth !== 0); });
+EM_JS(void, match3_canvas_release, (int id), { Module.match3Canvas.release(id); });
+EM_JS(void, match3_canvas_size, (int width, int height), { Module.match3Canvas.size(width, height); });
+EM_JS(void, match3_canvas_paint, (const float* ops, int opCount, const int* rects, int rectCount),
+      { Module.match3Canvas.paint(ops, opCount, rects, rectCount); });
+
+namespace {
+// Each operation goes to the page as this many numbers: picture, source x y w h, target
+// x y w h, colour r g b a, mirroring.
+constexpr int kOpFloats = 14;
+
+void* AsHandle(int id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
+int AsId(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
+}  // namespace
+
+void* WebCanvas::Upload(const Picture& picture, bool opaque) {
+    auto bytes = picture.Bytes();
+    // The backdrop is painted small and shown as blocks, so that a part of it painted again
+    // matches the whole exactly.
+    return UploadBytes(bytes.data(), picture.Width(), picture.Height(), !opaque);
+}
+
+void* WebCanvas::UploadBytes(const std::uint8_t* rgba, int width, int height, bool smooth) {
+    int id = match3_canvas_upload(rgba, width, height, smooth ? 1 : 0);
+    return id > 0 ? AsHandle(id) : nullptr;
+}
+
+void WebCanvas::Release(void* picture) {
+    if (picture) match3_canvas_release(AsId(picture));
+}
+
+void WebCanvas::SetSize(int width, int height) { match3_canvas_size(width, height); }
+
+void WebCanvas::Paint(const DrawList& list, const std::vector<PixelRect>& only) {
+    ops_.clear();
+    ops_.reserve(list.ops.size() * kOpFloats);
+    for (const DrawOp& op : list.ops) {
+        const float values[kOpFloats] = {static_cast<float>(AsId(op.texture)),
+                                         static_cast<float>(op.source.x), static_cast<float>(op.source.y),
+                                         static_cast<float>(op.source.w), static_cast<float>(op.source.h),
+                                         op.target.x, op.target.y, op.target.w, op.target.h,
+                                         static_cast<float>(op.colour.r), static_cast<float>(op.colour.g),
+                                         static_cast<float>(op.colour.b), static_cast<float>(op.colour.a),
+                                         static_cast<float>(op.flip)};
+        ops_.insert(ops_.end(), values, values + kOpFloats);
+    }
+    rects_.clear();
+    if (only.empty()) rects_ = {0, 0, list.width, list.height};
+    for (const PixelRect& r : only) rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
+    match3_canvas_paint(ops_.data(), static_cast<int>(list.ops.size()), rects_.data(), static_cast<int>(rects_.size() / 4));
+}

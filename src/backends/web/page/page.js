@@ -1,0 +1,370 @@
+// The page's side of the web game: the canvas, input, sound and storage that the C++ back end
+// (src/backends/web) calls or is called by. Emitted after the module's own code, in its scope.
+(function () {
+  "use strict";
+  const canvas = document.getElementById("game");
+  const context = canvas.getContext("2d", { alpha: false });
+  const backdrop = "rgb(20, 16, 48)";
+
+  // Pictures, by number: each an offscreen canvas, with its tinted copies made as needed
+  // (a 2D canvas cannot multiply a picture by a colour as it draws it).
+  const pictures = new Map();
+  let nextPicture = 1;
+  const kMostTints = 24;
+
+  function tinted(picture, r, g, b) {
+    if (r === 255 && g === 255 && b === 255) return picture.canvas;
+    const key = (r << 16) | (g << 8) | b;
+    let tint = picture.tints.get(key);
+    if (tint) return tint;
+    if (picture.tints.size >= kMostTints) picture.tints.clear();
+    tint = document.createElement("canvas");
+    tint.width = picture.canvas.width;
+    tint.height = picture.canvas.height;
+    const c = tint.getContext("2d");
+    c.drawImage(picture.canvas, 0, 0);
+    c.globalCompositeOperation = "multiply";
+    c.fillStyle = "rgb(" + r + "," + g + "," + b + ")";
+    c.fillRect(0, 0, tint.width, tint.height);
+    c.globalCompositeOperation = "destination-in";
+    c.drawImage(picture.canvas, 0, 0);
+    picture.tints.set(key, tint);
+    return tint;
+  }
+
+  Module.match3Canvas = {
+    upload(pointer, width, height, smooth) {
+      const image = document.createElement("canvas");
+      image.width = width;
+      image.height = height;
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4).slice();
+      image.getContext("2d").putImageData(new ImageData(bytes, width, height), 0, 0);
+      const id = nextPicture++;
+      pictures.set(id, { canvas: image, smooth: smooth, tints: new Map() });
+      return id;
+    },
+    release(id) { pictures.delete(id); },
+    size(width, height) {
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
+    },
+    // 14 numbers an operation (see WebCanvas.cpp); 4 a rectangle.
+    paint(opsPointer, opCount, rectsPointer, rectCount) {
+      const ops = HEAPF32.subarray(opsPointer >> 2, (opsPointer >> 2) + opCount * 14);
+      const rects = HEAP32.subarray(rectsPointer >> 2, (rectsPointer >> 2) + rectCount * 4);
+      for (let k = 0; k < rectCount; ++k) {
+        const rx = rects[k * 4], ry = rects[k * 4 + 1], rw = rects[k * 4 + 2], rh = rects[k * 4 + 3];
+        context.save();
+        context.beginPath();
+        context.rect(rx, ry, rw, rh);
+        context.clip();
+        context.globalAlpha = 1;
+        context.fillStyle = backdrop;
+        context.fillRect(rx, ry, rw, rh);
+        for (let i = 0; i < opCount; ++i) {
+          const o = i * 14;
+          const tx = ops[o + 5], ty = ops[o + 6], tw = ops[o + 7], th = ops[o + 8];
+          const aw = Math.abs(tw), ah = Math.abs(th);
+          // As DrawOp::Bounds: its target grown to whole pixels and one more.
+          if (Math.floor(tx) - 1 >= rx + rw || Math.ceil(tx + aw) + 1 <= rx ||
+              Math.floor(ty) - 1 >= ry + rh || Math.ceil(ty + ah) + 1 <= ry) continue;
+          const id = ops[o], r = ops[o + 9], g = ops[o + 10], b = ops[o + 11], a = ops[o + 12], flip = ops[o + 13];
+          if (id === 0) {
+            context.globalAlpha = 1;
+            context.fillStyle = "rgba(" + r + "," + g + "," + b + "," + a / 255 + ")";
+            context.fillRect(tx, ty, tw, th);
+            continue;
+          }
+          const picture = pictures.get(id);
+          if (!picture) continue;
+          const image = tinted(picture, r, g, b);
+          context.globalAlpha = a / 255;
+          context.imageSmoothingEnabled = picture.smooth;
+          const sw = ops[o + 3], sh = ops[o + 4];
+          if (sw <= 0 || sh <= 0) continue;
+          if (flip === 0) {
+            context.drawImage(image, ops[o + 1], ops[o + 2], sw, sh, tx, ty, tw, th);
+          } else {
+            context.save();
+            context.translate(tx + ((flip & 1) ? tw : 0), ty + ((flip & 2) ? th : 0));
+            context.scale((flip & 1) ? -1 : 1, (flip & 2) ? -1 : 1);
+            context.drawImage(image, ops[o + 1], ops[o + 2], sw, sh, 0, 0, tw, th);
+            context.restore();
+          }
+        }
+        context.restore();
+      }
+    },
+  };
+
+  // Sound: Web Audio, started by the first touch, click or key.
+  Module.match3Audio = {
+    context: null,
+    buffers: [],
+    loops: new Map(),
+    ensure() {
+      if (!this.context) {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return null;
+        this.context = new Context();
+      }
+      return this.context;
+    },
+    buffer(pointer, frames, rate) {
+      const audio = this.ensure();
+      if (!audio || frames <= 0) return 0;
+      const buffer = audio.createBuffer(2, frames, rate);
+      const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+      const samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + frames * 2);
+      for (let i = 0; i < frames; ++i) {
+        left[i] = samples[i * 2] / 32768;
+        right[i] = samples[i * 2 + 1] / 32768;
+      }
+      this.buffers.push(buffer);
+      return this.buffers.length;
+    },
+    play(id, loop, volume, source) {
+      const audio = this.context;
+      if (!audio || !id) return;
+      const node = audio.createBufferSource();
+      node.buffer = this.buffers[id - 1];
+      node.loop = loop;
+      const gain = audio.createGain();
+      gain.gain.value = volume;
+      node.connect(gain).connect(audio.destination);
+      node.start();
+      if (loop) {
+        if (!this.loops.has(source)) this.loops.set(source, []);
+        this.loops.get(source).push(node);
+      }
+    },
+    stop(source) {
+      const nodes = this.loops.get(source);
+      if (!nodes) return;
+      for (const node of nodes) { try { node.stop(); } catch (e) { /* already stopped */ } }
+      this.loops.delete(source);
+    },
+  };
+  let soundUnlocked = false;
+  function unlockSound() {
+    if (soundUnlocked) return;
+    const audio = Module.match3Audio.ensure();
+    if (!audio) return;
+    soundUnlocked = true;
+    audio.resume();
+    Module._match3_audio_unlocked();
+  }
+
+  // Storage: the data folder in IndexedDB, copied back after every flush (WebStorage.h).
+  Module.match3Storage = {
+    kept: false,
+    busy: false,
+    again: false,
+    refused: false,
+    sync() {
+      if (!this.kept) return;
+      if (this.busy) { this.again = true; return; }
+      this.busy = true;
+      FS.syncfs(false, (error) => {
+        this.busy = false;
+        if (error && !this.refused) {
+          this.refused = true;
+          storageFailed("the browser refused to keep the game's records (" + describe(error) +
+                        "); until it takes them again, what changes is kept in memory only");
+        } else if (!error) {
+          this.refused = false;
+        }
+        if (this.again) { this.again = false; this.sync(); }
+      });
+    },
+  };
+  function describe(error) { return (error && (error.message || error.name || error.code)) || String(error); }
+  function storageFailed(message) {
+    const bytes = lengthBytesUTF8(message) + 1;
+    const pointer = _malloc(bytes);
+    stringToUTF8(message, pointer, bytes);
+    Module._match3_storage_failed(pointer);
+    _free(pointer);
+  }
+  function openStorage(then) {
+    try {
+      if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("no IndexedDB");
+      FS.mkdir("/data");
+      FS.mount(IDBFS, {}, "/data");
+    } catch (error) {
+      then(false, error);
+      return;
+    }
+    FS.syncfs(true, (error) => then(!error, error));
+  }
+
+  // Size: the viewport at the screen's pixel density.
+  function cssSize() {
+    const view = window.visualViewport;
+    return { width: view ? view.width : window.innerWidth, height: view ? view.height : window.innerHeight };
+  }
+  function resize() {
+    const size = cssSize();
+    canvas.style.width = size.width + "px";
+    canvas.style.height = size.height + "px";
+    Module._match3_resize(size.width, size.height, window.devicePixelRatio || 1);
+  }
+
+  // Input: the first finger, or the mouse, is the pointer.
+  let finger = null;
+  let mouseDown = false;
+  function at(event) {
+    const box = canvas.getBoundingClientRect();
+    return [event.clientX - box.left, event.clientY - box.top];
+  }
+  function touchOf(event) {
+    for (const touch of event.changedTouches) if (touch.identifier === finger) return touch;
+    return null;
+  }
+  function listen() {
+    canvas.addEventListener("touchstart", (event) => {
+      event.preventDefault();
+      unlockSound();
+      if (finger !== null) return;
+      const touch = event.changedTouches[0];
+      finger = touch.identifier;
+      Module._match3_pointer(0, ...at(touch));
+    }, { passive: false });
+    canvas.addEventListener("touchmove", (event) => {
+      event.preventDefault();
+      const touch = touchOf(event);
+      if (touch) Module._match3_pointer(1, ...at(touch));
+    }, { passive: false });
+    const touchEnd = (event) => {
+      event.preventDefault();
+      const touch = touchOf(event);
+      if (!touch) return;
+      finger = null;
+      // A cancelled touch ends the press where it was.
+      Module._match3_pointer(2, ...at(touch));
+    };
+    canvas.addEventListener("touchend", touchEnd, { passive: false });
+    canvas.addEventListener("touchcancel", touchEnd, { passive: false });
+    canvas.addEventListener("mousedown", (event) => {
+      if (event.button !== 0) return;
+      unlockSound();
+      mouseDown = true;
+      Module._match3_pointer(0, ...at(event));
+    });
+    window.addEventListener("mousemove", (event) => { if (mouseDown) Module._match3_pointer(1, ...at(event)); });
+    window.addEventListener("mouseup", (event) => {
+      if (event.button !== 0 || !mouseDown) return;
+      mouseDown = false;
+      Module._match3_pointer(2, ...at(event));
+    });
+    canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+    window.addEventListener("keydown", (event) => {
+      unlockSound();
+      if (event.key === "Backspace" || event.key === "Escape") event.preventDefault();
+    });
+    window.addEventListener("keyup", (event) => {
+      if (event.key === "Escape") Module._match3_back(0);
+      if (event.key === "Backspace") Module._match3_back(1);
+    });
+    // The phone's back gesture is the browser's back: an entry of our own catches it.
+    history.pushState({ match3: true }, "");
+    window.addEventListener("popstate", () => {
+      if (quit) return;
+      Module._match3_back(0);
+      history.pushState({ match3: true }, "");
+    });
+    window.addEventListener("resize", resize);
+    window.addEventListener("orientationchange", resize);
+    if (window.visualViewport) window.visualViewport.addEventListener("resize", resize);
+    window.addEventListener("blur", () => Module._match3_focus(0));
+    window.addEventListener("focus", () => Module._match3_focus(1));
+    // A phone's browser may discard a hidden page without warning: hidden is when the game
+    // stores what it keeps at quit.
+    document.addEventListener("visibilitychange", () => {
+      if (document.hidden) hidden(); else shown();
+    });
+    window.addEventListener("pagehide", hidden);
+  }
+  let isHidden = false;
+  function hidden() {
+    if (isHidden) return;
+    isHidden = true;
+    Module._match3_page_hidden();
+    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.suspend();
+  }
+  function shown() {
+    if (!isHidden) return;
+    isHidden = false;
+    Module._match3_page_shown();
+    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.resume();
+  }
+
+  // Frames: one a display refresh while the page shows (a hidden page gets none).
+  let quit = false;
+  Module.match3Frames = 0;
+  // Measurements drive the frames themselves, on a clock of whole 1/60 s (match3Step).
+  let virtualNow = null;
+  function frame(now) {
+    if (virtualNow !== null) return;
+    if (!Module._match3_frame(now)) {
+      quit = true;
+      showAgain();
+      return;
+    }
+    ++Module.match3Frames;
+    if (Module.match3FirstFrameMs === undefined) Module.match3FirstFrameMs = performance.now();
+    requestAnimationFrame(frame);
+  }
+  // The Menu's exit and back key quit the game as on a phone: everything is stored, and a
+  // plain screen starts it again on a tap.
+  function showAgain() {
+    const again = document.getElementById("again");
+    again.style.display = "flex";
+    again.addEventListener("click", () => location.reload(), { once: true });
+  }
+
+  // What the browser tests read: the game's state, never its pixels.
+  window.match3State = () => JSON.parse(UTF8ToString(Module._match3_state()));
+  window.match3Virtual = (on) => {
+    if (on === (virtualNow !== null)) return;
+    virtualNow = on ? performance.now() : null;
+    if (!on) requestAnimationFrame(frame);
+  };
+  // Runs n frames at once on the virtual clock; each frame's C++ work (ms) goes to `work`,
+  // with whether the board was cascading.
+  window.match3Step = (n, work) => {
+    for (let i = 0; i < n; ++i) {
+      virtualNow += 1000 / 60;
+      if (!Module._match3_frame(virtualNow)) return false;
+      if (work) work.push([Module._match3_frame_work(), Module._match3_cascading()]);
+    }
+    return true;
+  };
+  window.match3Figures = () => ({
+    frames: Module.match3Frames,
+    firstFrameMs: Module.match3FirstFrameMs,
+    frameWorkMs: Module._match3_frame_work(),
+    presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
+    heapBytes: HEAPU8.length,
+    heapUsed: Module._match3_heap_used(),
+    syncing: Module.match3Storage.busy || Module.match3Storage.again,
+  });
+
+  Module.match3Boot = function () {
+    openStorage((kept, error) => {
+      Module.match3Storage.kept = kept;
+      const size = cssSize();
+      canvas.style.width = size.width + "px";
+      canvas.style.height = size.height + "px";
+      Module._match3_start(kept ? 1 : 0, Date.now(), size.width, size.height, window.devicePixelRatio || 1);
+      if (!kept) {
+        storageFailed("the browser keeps no records for this page (" + describe(error) +
+                      "); this game is kept in memory only");
+      }
+      listen();
+      canvas.focus();
+      window.match3Ready = true;
+      requestAnimationFrame(frame);
+    });
+  };
+})();

@@ -1,0 +1,25 @@
+// The web game offline: this build's files, kept together under a cache named after them.
+// A new build is a new service worker with a new cache, filled whole before it takes over
+// and then the only one kept, so a player never runs a mix of two builds' files.
+const BUILD = "@BUILD@";
+const FILES = @FILES@;
+const CACHE = "match3-" + BUILD;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((name) => name.startsWith("match3-") && name !== CACHE)
+                                      .map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  const url = new URL(event.request.url);
+  if (url.origin !== self.location.origin) return;
+  event.respondWith(caches.open(CACHE).then((cache) =>
+    cache.match(event.request, { ignoreSearch: true }).then((kept) => kept || fetch(event.request))));
+});

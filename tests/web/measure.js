@@ -1,0 +1,124 @@
+// node measure.js: the web game's figures in a phone-profile headless Chromium on 127.0.0.1,
+// each cold (a new browser profile): the first download gzipped, the first frame after
+// navigation (median of 5), the C++ work of cascade frames, frames while hidden, and the
+// heap over 100 games. Benchmarks, not tests: they print figures against their targets.
+"use strict";
+const s = require("./support.js");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const percentile = (xs, p) => { const v = [...xs].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)]; };
+
+async function cold(body) {
+  const server = await s.serve();
+  const browser = await s.launch();
+  try { return await body(server, browser); } finally { await browser.close(); server.close(); }
+}
+
+// Frames on the virtual clock, with pointer events straight into the game.
+async function step(page, n, collect) {
+  return page.evaluate((n, collect) => {
+    const work = collect ? [] : null;
+    const going = window.match3Step(n, work);
+    return { going, work };
+  }, n, collect);
+}
+async function press(page, from, to) {
+  await page.evaluate((from, to) => {
+    const view = [window.innerWidth, window.innerHeight], s = window.match3State();
+    const css = (p) => [(p[0] / s.screen[0]) * view[0], (1 - p[1] / s.screen[1]) * view[1]];
+    const a = css(from), b = css(to || from);
+    Module._match3_pointer(0, a[0], a[1]);
+    window.match3Step(2);
+    if (to) { Module._match3_pointer(1, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2); window.match3Step(1); Module._match3_pointer(1, b[0], b[1]); window.match3Step(2); }
+    Module._match3_pointer(2, b[0], b[1]);
+    window.match3Step(2);
+  }, from, to);
+}
+
+(async () => {
+  // 1. The first download, and 2. the first frame, cold, five times.
+  const firstFrames = [];
+  let download = null;
+  for (let i = 0; i < 5; ++i) {
+    await cold(async (server, browser) => {
+      const page = await s.open(browser, server.url);
+      firstFrames.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
+      if (!download) {
+        download = {};
+        for (const [file, bytes] of server.served) download[file] = bytes;
+      }
+    });
+  }
+  const firstFiles = ["/index.html", "/index.js", "/index.wasm", "/index.data"];
+  const firstTotal = firstFiles.reduce((sum, f) => sum + (download[f] || 0), 0);
+  const everything = Object.values(download).reduce((a, b) => a + b, 0);
+  console.log("first visit, everything fetched (the service worker's copy of the build and the icons included): " +
+    (everything / 1024).toFixed(0) + " KB");
+  console.log("first download (gzipped): " + (firstTotal / 1024).toFixed(0) + " KB (" +
+    firstFiles.map((f) => f + " " + ((download[f] || 0) / 1024).toFixed(1) + " KB").join(", ") + "); target <= 800 KB");
+  console.log("first frame after navigation: median " + median(firstFrames).toFixed(0) + " ms of " +
+    firstFrames.map((x) => x.toFixed(0)).join(", ") + "; target 300 ms");
+
+  await cold(async (server, browser) => {
+    const page = await s.open(browser, server.url);
+    // 4. No frames while hidden: another tab in front hides this one.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(300);
+    const before = await page.evaluate(() => window.match3Figures().frames);
+    await sleep(2000);
+    const hidden = await page.evaluate(() => document.visibilityState);
+    const after = await page.evaluate(() => window.match3Figures().frames);
+    console.log("frames while hidden (" + hidden + ", 2 s): " + (after - before) + "; target 0");
+    await other.close();
+    await page.bringToFront();
+
+    // 3. Cascade frames' C++ work, and 5. the heap over 100 games, on the virtual clock.
+    await page.evaluate(() => window.match3Virtual(true));
+    await step(page, 120);
+    let st = await s.state(page);
+    await press(page, st.controls.PlayButton);
+    const cascade = [];
+    const heap = [];
+    // A few moves a game, then the clock runs out (a bot that keeps scoring keeps the clock
+    // full with bonus time).
+    const kMovesAGame = 8;
+    let games = 0, lastOver = false, idle = 0, moves = 0;
+    const wanted = Number(process.env.GAMES || 100);
+    while (games < wanted) {
+      const r = await step(page, moves < kMovesAGame ? 30 : 240, true);
+      for (const [ms, busy] of r.work) if (busy) cascade.push(ms);
+      st = await s.state(page);
+      if (++idle % 400 === 0) console.error("measure: " + games + " games; " + JSON.stringify({ ...st, board: undefined }));
+      const closer = Object.keys(st.controls).find((n) => /Close/i.test(n));
+      if (st.scene === "Game" && st.gameOver && st.controls.ReplayButton) {
+        if (!lastOver) {
+          ++games;
+          moves = 0;
+          heap.push(await page.evaluate(() => window.match3Figures().heapUsed));
+          lastOver = true;
+        }
+        await press(page, st.controls.ReplayButton);
+      } else if (closer && st.popup !== true && st.scene === "Game" && !st.gameOver && !st.swap) {
+        await press(page, st.controls[closer]);
+      } else if (st.scene === "Game" && st.playState === 1 && !st.busy && st.swap && !st.fading) {
+        lastOver = false;
+        if (moves < kMovesAGame) {
+          ++moves;
+          await press(page, st.swap.from, st.swap.to);
+        }
+      } else if (closer) {
+        await press(page, st.controls[closer]);
+      } else if (st.scene === "Menu" && st.controls.PlayButton) {
+        await press(page, st.controls.PlayButton);
+      }
+    }
+    const kb = (b) => (b / 1024).toFixed(0) + " KB";
+    console.log("cascade frames' C++ work: " + cascade.length + " frames, median " + median(cascade).toFixed(2) +
+      " ms, 99.9th percentile " + percentile(cascade, 0.999).toFixed(2) + " ms, most " + Math.max(...cascade).toFixed(2) +
+      " ms; target < 1 ms at the 99.9th percentile");
+    console.log("heap in use after games 1, 10, 50, 100: " + [heap[0], heap[9], heap[49], heap[99]].map(kb).join(", ") +
+      " (wasm memory " + kb(await page.evaluate(() => window.match3Figures().heapBytes)) + "); target steady");
+  });
+})().catch((e) => { console.error(e); process.exit(1); });

@@ -1,0 +1,147 @@
+// What the browser tests share: a static server for build/web on 127.0.0.1, and Debian's
+// Chromium in a phone's profile (touch, 3 device pixels to a CSS pixel, a portrait screen).
+"use strict";
+const http = require("http");
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const puppeteer = require("puppeteer-core");
+
+const root = path.resolve(__dirname, "../../build/web");
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+  ".webmanifest": "application/manifest+json", ".png": "image/png",
+};
+
+// Serves build/web as a static host would, gzipped when asked; `served` counts the bytes
+// put on the wire, by file.
+function serve() {
+  const served = new Map();
+  const server = http.createServer((request, response) => {
+    let file = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (file.endsWith("/")) file += "index.html";
+    const full = path.join(root, path.normalize(file));
+    if (!full.startsWith(root) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    // Revalidated on every load, as static hosts do, by a tag of the file's size and time.
+    const stat = fs.statSync(full);
+    const tag = '"' + stat.size.toString(16) + "-" + Math.floor(stat.mtimeMs).toString(16) + '"';
+    if (request.headers["if-none-match"] === tag) {
+      response.writeHead(304, { ETag: tag, "Cache-Control": "no-cache" });
+      response.end();
+      return;
+    }
+    let body = fs.readFileSync(full);
+    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": "no-cache", ETag: tag };
+    if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers["Content-Encoding"] = "gzip";
+    }
+    served.set(file, (served.get(file) || 0) + body.length);
+    response.writeHead(200, headers);
+    response.end(body);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
+    resolve({
+      url: "http://127.0.0.1:" + server.address().port + "/", served,
+      close: () => server.close(), closeAll: () => server.closeAllConnections(),
+    });
+  }));
+}
+
+const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
+
+async function launch(userDataDir) {
+  const args = ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio"];
+  if (userDataDir) args.push("--user-data-dir=" + userDataDir);
+  return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+}
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({
+    viewport: phone,
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36",
+  });
+  page.logs = [];
+  page.on("console", (message) => page.logs.push(message.text()));
+  page.on("pageerror", (error) => page.logs.push("page error: " + error.message));
+  await page.goto(url, { waitUntil: "load" });
+  try {
+    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  } catch (error) {
+    throw new Error("the game did not start: " + error.message + "\n" + page.logs.join("\n"));
+  }
+  return page;
+}
+
+const state = (page) => page.evaluate(() => window.match3State());
+async function until(page, test, what, timeout = 15000) {
+  const start = Date.now();
+  for (;;) {
+    const s = await state(page);
+    if (test(s)) return s;
+    if (Date.now() - start > timeout) throw new Error("waited in vain for " + what + "; state " + JSON.stringify(s));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { root, serve, launch, open, state, until, phone };
+
+// A point of the engine's screen (y up) in CSS pixels of the page.
+async function cssPoint(page, point) {
+  const s = await state(page);
+  const view = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+  return { x: (point[0] / s.screen[0]) * view[0], y: (1 - point[1] / s.screen[1]) * view[1] };
+}
+// A finger's tap lasts some frames.
+async function tap(page, point) {
+  const p = await cssPoint(page, point);
+  await page.touchscreen.touchStart(p.x, p.y);
+  await new Promise((r) => setTimeout(r, 80));
+  await page.touchscreen.touchEnd();
+}
+// A finger drawn from one screen point to another over some frames.
+async function swipe(page, fromPoint, toPoint) {
+  const from = await cssPoint(page, fromPoint), to = await cssPoint(page, toPoint);
+  const pause = () => new Promise((r) => setTimeout(r, 50));
+  await page.touchscreen.touchStart(from.x, from.y);
+  await pause();
+  for (const t of [0.25, 0.5, 0.75, 1]) {
+    await page.touchscreen.touchMove(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    await pause();
+  }
+  await page.touchscreen.touchEnd();
+}
+module.exports.swipe = swipe;
+
+// Taps the control until the state shows it took (a scene takes taps once it has faded in).
+async function tapControl(page, name, took, what) {
+  for (let tries = 0; ; ++tries) {
+    const s = await until(page, (s) => !s.fading && s.controls && s.controls[name], "the control " + name);
+    await tap(page, s.controls[name]);
+    try {
+      return await until(page, took, what, 1500);
+    } catch (error) {
+      if (tries >= 8) throw error;
+    }
+  }
+}
+// Into a game from the Menu, by its play control, once the board is dealt and at rest.
+async function startGame(page) {
+  await until(page, (s) => s.scene === "Menu" && !s.fading && s.controls.PlayButton, "the Menu");
+  await tapControl(page, "PlayButton", (s) => s.scene === "Game", "the Game scene");
+  return until(page, (s) => s.scene === "Game" && !s.fading && s.playState === 1 && !s.busy && s.swap, "a game at rest");
+}
+// Waits until the page has copied its records to the browser's storage.
+async function stored(page) {
+  await page.waitForFunction(() => !window.match3Figures().syncing, { timeout: 10000 });
+}
+module.exports.cssPoint = cssPoint;
+module.exports.tap = tap;
+module.exports.tapControl = tapControl;
+module.exports.startGame = startGame;
+module.exports.stored = stored;
