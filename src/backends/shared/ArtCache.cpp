@@ -6,6 +6,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "backends/shared/Art.h"
 #include "engine/Log.h"
 
@@ -22,6 +26,8 @@ std::size_t RecentSlot(const std::string& name, int width, int height, std::size
     return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
 }
 
+// Letting go of this many bytes of pictures at once hands the heap's free pages back.
+constexpr std::size_t kTrimAfter = 512 * 1024;
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
 
@@ -118,13 +124,20 @@ void ArtCache::EndFrame() {
     waitedBefore_.swap(waiting_);
     waiting_.clear();
     if (frame_ % kSweepEvery != 0) return;
+    std::size_t freed = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             for (Recent& r : recent_) r = {};
+            freed += static_cast<std::size_t>(std::get<1>(it->first)) * static_cast<std::size_t>(std::get<2>(it->first)) * 4;
             uploader_.Release(it->second.texture);
             it = entries_.erase(it);
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // Pictures of a screen that has gone (a game-over panel, an ad's page) free megabytes
+    // among what stays; without this the heap keeps their pages and RSS steps up with each.
+    if (freed >= kTrimAfter) malloc_trim(0);
+#endif
 }
