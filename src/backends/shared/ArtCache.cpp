@@ -26,8 +26,10 @@ std::size_t RecentSlot(const std::string& name, int width, int height, std::size
     return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
 }
 
+#if defined(__GLIBC__)
 // Letting go of this many bytes of pictures at once hands the heap's free pages back.
 constexpr std::size_t kTrimAfter = 512 * 1024;
+#endif
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
 
@@ -139,5 +141,7 @@ void ArtCache::EndFrame() {
     // Pictures of a screen that has gone (a game-over panel, an ad's page) free megabytes
     // among what stays; without this the heap keeps their pages and RSS steps up with each.
     if (freed >= kTrimAfter) malloc_trim(0);
+#else
+    (void)freed;  // elsewhere the allocator has no trim of its own
 #endif
 }
