@@ -1,7 +1,7 @@
 // node measure.js: the web game's figures in a phone-profile headless Chromium on 127.0.0.1,
 // each cold (a new browser profile): the first download gzipped, the first frame after
-// navigation (median of 5), the C++ work of cascade frames, frames while hidden, and the
-// heap over 100 games. Benchmarks, not tests: they print figures against their targets.
+// navigation (median of 5), the C++ work and the canvas painting of cascade frames, frames
+// while hidden, and the heap over 100 games. Benchmarks, not tests: they print figures against their targets.
 "use strict";
 const s = require("./support.js");
 
@@ -79,7 +79,10 @@ async function press(page, from, to) {
     await step(page, 120);
     let st = await s.state(page);
     await press(page, st.controls.PlayButton);
-    const cascade = [];
+    // A frame's C++ work (the engine's frame, the draw list, the comparison with the last one),
+    // the page's painting of the changed rectangles (its drawing calls and the canvas carrying
+    // them out), and the two together: what a player waits for.
+    const cascade = [], painting = [], whole = [];
     const heap = [];
     // A few moves a game, then the clock runs out (a bot that keeps scoring keeps the clock
     // full with bonus time).
@@ -88,7 +91,12 @@ async function press(page, from, to) {
     const wanted = Number(process.env.GAMES || 100);
     while (games < wanted) {
       const r = await step(page, moves < kMovesAGame ? 30 : 240, true);
-      for (const [ms, busy] of r.work) if (busy) cascade.push(ms);
+      for (const [ms, busy, drawCalls, raster] of r.work) {
+        if (!busy) continue;
+        cascade.push(ms - drawCalls);
+        painting.push(drawCalls + raster);
+        whole.push(ms + raster);
+      }
       st = await s.state(page);
       if (++idle % 400 === 0) console.error("measure: " + games + " games; " + JSON.stringify({ ...st, board: undefined }));
       const closer = Object.keys(st.controls).find((n) => /Close/i.test(n));
@@ -115,9 +123,12 @@ async function press(page, from, to) {
       }
     }
     const kb = (b) => (b / 1024).toFixed(0) + " KB";
-    console.log("cascade frames' C++ work: " + cascade.length + " frames, median " + median(cascade).toFixed(2) +
-      " ms, 99.9th percentile " + percentile(cascade, 0.999).toFixed(2) + " ms, most " + Math.max(...cascade).toFixed(2) +
-      " ms; target < 1 ms at the 99.9th percentile");
+    const figures = (xs) => xs.length + " frames, median " + median(xs).toFixed(2) + " ms, 99th percentile " +
+      percentile(xs, 0.99).toFixed(2) + " ms, 99.9th percentile " + percentile(xs, 0.999).toFixed(2) + " ms, most " +
+      Math.max(...xs).toFixed(2) + " ms";
+    console.log("cascade frames' C++ work: " + figures(cascade) + "; target < 1 ms at the 99.9th percentile");
+    console.log("cascade frames' canvas painting: " + figures(painting));
+    console.log("cascade frames in all (C++ work and painting): " + figures(whole));
     console.log("heap in use after games 1, 10, 50, 100: " + [heap[0], heap[9], heap[49], heap[99]].map(kb).join(", ") +
       " (wasm memory " + kb(await page.evaluate(() => window.match3Figures().heapBytes)) + "); target steady");
   });

@@ -50,6 +50,7 @@
     },
     // 14 numbers an operation (see WebCanvas.cpp); 4 a rectangle.
     paint(opsPointer, opCount, rectsPointer, rectCount) {
+      const start = performance.now();
       const ops = HEAPF32.subarray(opsPointer >> 2, (opsPointer >> 2) + opCount * 14);
       const rects = HEAP32.subarray(rectsPointer >> 2, (rectsPointer >> 2) + rectCount * 4);
       for (let k = 0; k < rectCount; ++k) {
@@ -94,7 +95,11 @@
         }
         context.restore();
       }
+      this.paintMs += performance.now() - start;
     },
+    // Time in paint() since the measurement last cleared it: the page's drawing calls, which
+    // the C++ frame waits for.
+    paintMs: 0,
   };
 
   // Sound: Web Audio, started by the first touch, click or key.
@@ -355,13 +360,23 @@
     virtualNow = on ? performance.now() : null;
     if (!on) requestAnimationFrame(frame);
   };
-  // Runs n frames at once on the virtual clock; each frame's C++ work (ms) goes to `work`,
-  // with whether the board was cascading.
+  // Runs n frames at once on the virtual clock; for each, `work` gets [the frame's time in
+  // _match3_frame (ms), whether the board was cascading, the part of it in the page's drawing
+  // calls, the time the canvas then took to carry them out]. The browser defers a 2D canvas's
+  // drawing until it shows the frame or the recording grows too long; frames run back to back
+  // here are never shown, so the canvas is made to finish each frame's drawing at its end, as a
+  // shown frame would, and that frame is charged with it (else one frame in eighty or so pays
+  // for the eighty before it).
   window.match3Step = (n, work) => {
     for (let i = 0; i < n; ++i) {
       virtualNow += 1000 / 60;
+      Module.match3Canvas.paintMs = 0;
       if (!Module._match3_frame(virtualNow)) return false;
-      if (work) work.push([Module._match3_frame_work(), Module._match3_cascading()]);
+      if (!work) continue;
+      const start = performance.now();
+      context.getImageData(0, 0, 1, 1);
+      const rasterMs = performance.now() - start;
+      work.push([Module._match3_frame_work(), Module._match3_cascading(), Module.match3Canvas.paintMs, rasterMs]);
     }
     return true;
   };
