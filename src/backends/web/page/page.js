@@ -12,16 +12,31 @@
   let nextPicture = 1;
   const kMostTints = 24;
 
+  // The tints are kept least recently used first (a Map keeps the order of insertion); a
+  // colour that changes every frame (a pulse, a fade) takes the oldest tint's canvas over
+  // rather than making a new one each frame.
   function tinted(picture, r, g, b) {
     if (r === 255 && g === 255 && b === 255) return picture.canvas;
     const key = (r << 16) | (g << 8) | b;
     let tint = picture.tints.get(key);
-    if (tint) return tint;
-    if (picture.tints.size >= kMostTints) picture.tints.clear();
-    tint = document.createElement("canvas");
-    tint.width = picture.canvas.width;
-    tint.height = picture.canvas.height;
-    const c = tint.getContext("2d");
+    if (tint) {
+      picture.tints.delete(key);
+      picture.tints.set(key, tint);
+      return tint;
+    }
+    let c;
+    if (picture.tints.size >= kMostTints) {
+      const [oldest, reused] = picture.tints.entries().next().value;
+      picture.tints.delete(oldest);
+      tint = reused;
+      c = tint.getContext("2d");
+      c.globalCompositeOperation = "copy";
+    } else {
+      tint = document.createElement("canvas");
+      tint.width = picture.canvas.width;
+      tint.height = picture.canvas.height;
+      c = tint.getContext("2d");
+    }
     c.drawImage(picture.canvas, 0, 0);
     c.globalCompositeOperation = "multiply";
     c.fillStyle = "rgb(" + r + "," + g + "," + b + ")";
