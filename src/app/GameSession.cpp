@@ -46,15 +46,10 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
         store = PreferenceStore::InMemory();
         folder.reset();
     }
-    previous_ = Preferences::Install(std::move(store));
+    Preferences::Install(std::move(store));
     ads::Install(std::make_unique<HouseAds>());
     auto games = std::make_shared<LocalGames>();
     if (folder && Preferences::Active().OnDisk()) games->script.dataFolder = *folder;
     games::Install(games);
     ready_ = true;
-}
-
-GameSession::~GameSession() {
-    if (ready_) Preferences::Install(std::move(previous_));
-    Log::SetMinimumLevel(LogLevel::Info);
 }

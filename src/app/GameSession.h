@@ -1,22 +1,20 @@
 #pragma once
-// What every way of running the game sets up first: the log level, the game's class-wide
-// state as at program start, the preference store in the data folder, and the local
-// stand-ins of the ad and games services (the leaderboard kept in the same folder). A data
-// folder that cannot be used is said once; the game then runs on an in-memory store and
-// keeps nothing. The data folder is locked while the session lasts: a second game on the same
-// folder says so and does not start.
-#include <memory>
+// What every way of running the game sets up first: the game's class-wide state as at
+// program start, and the run (RunContext) with its log level, the preference store in the
+// data folder and the local stand-ins of the ad and games services (the leaderboard kept in
+// the same folder). The engine is made afterwards, in that run, and all of it goes with the
+// session. A data folder that cannot be used is said once; the game then runs on an
+// in-memory store and keeps nothing. The data folder is locked while the session lasts: a
+// second game on the same folder says so and does not start.
 #include <ostream>
 
 #include "app/Options.h"
+#include "engine/RunContext.h"
 #include "engine/prefs/FolderLock.h"
-
-class PreferenceStore;
 
 class GameSession {
 public:
     GameSession(const GameOptions& options, std::ostream& err);
-    ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
@@ -25,5 +23,5 @@ public:
 private:
     bool ready_ = false;
     FolderLock lock_;  // held for as long as the game runs
-    std::unique_ptr<PreferenceStore> previous_;
+    RunContext run_;   // gone before the lock: the store flushes while the folder is still ours
 };

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/Log.h"
+#include "engine/RunContext.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -102,19 +103,6 @@ public:
 
 private:
     Log::Sink previous_;
-};
-
-// The command's store is the active one while it runs (wipe goes through SaveData); the
-// previous one comes back afterwards.
-class StoreInstalled {
-public:
-    explicit StoreInstalled(std::unique_ptr<PreferenceStore> store) : previous_(Preferences::Install(std::move(store))) {}
-    ~StoreInstalled() { Preferences::Install(std::move(previous_)); }
-    StoreInstalled(const StoreInstalled&) = delete;
-    StoreInstalled& operator=(const StoreInstalled&) = delete;
-
-private:
-    std::unique_ptr<PreferenceStore> previous_;
 };
 
 int Usage(std::ostream& err, const std::string& problem) {
@@ -249,7 +237,9 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
             // Reading creates nothing: a folder or file that is not there reads as empty.
             folder = command.dataDir ? std::filesystem::path(*command.dataDir) : DataFolder::Default();
         }
-        StoreInstalled installed(PreferenceStore::OpenAsItIs(folder, !shape->writes));
+        // The command's store is the active one of a run of its own (wipe goes through SaveData).
+        RunContext run;
+        Preferences::Install(PreferenceStore::OpenAsItIs(folder, !shape->writes));
         status = Run(command, Preferences::Active(), out, err);
     } catch (const std::exception& e) {
         err << "match3 prefs: " << e.what() << "; nothing was changed\n";

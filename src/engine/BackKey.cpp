@@ -2,33 +2,32 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
-namespace {
-struct Taker {
-    std::uint64_t id;
-    std::function<bool()> take;
-};
-// Never destroyed: the services that hold takers may be torn down at exit after it.
-std::vector<Taker>& Takers() {
-    static auto* takers = new std::vector<Taker>;
-    return *takers;
-}
-std::uint64_t g_nextId = 1;
-}  // namespace
+#include "engine/RunContext.h"
 
-std::uint64_t BackKey::AddTaker(std::function<bool()> taker) {
-    Takers().push_back({g_nextId, std::move(taker)});
-    return g_nextId++;
+std::uint64_t BackKeyTakers::Add(std::function<bool()> taker) {
+    takers_.push_back({nextId_, std::move(taker)});
+    return nextId_++;
 }
 
-void BackKey::RemoveTaker(std::uint64_t id) {
-    std::erase_if(Takers(), [id](const Taker& t) { return t.id == id; });
+void BackKeyTakers::Remove(std::uint64_t id) {
+    std::erase_if(takers_, [id](const Taker& t) { return t.id == id; });
 }
 
-bool BackKey::OfferToTakers() {
-    auto takers = Takers();  // a taker may remove itself
+bool BackKeyTakers::Offer() const {
+    auto takers = takers_;  // a taker may remove itself
     for (auto it = takers.rbegin(); it != takers.rend(); ++it)
         if (it->take && it->take()) return true;
     return false;
 }
+
+BackKey::Registration BackKey::AddTaker(std::function<bool()> taker) {
+    const std::shared_ptr<BackKeyTakers>& takers = RunContext::Current().backKeys;
+    return {takers, takers->Add(std::move(taker))};
+}
+
+void BackKey::RemoveTaker(const Registration& registration) {
+    if (auto takers = registration.takers.lock()) takers->Remove(registration.id);
+}
+
+bool BackKey::OfferToTakers() { return RunContext::Current().backKeys->Offer(); }

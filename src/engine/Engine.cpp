@@ -4,7 +4,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/BackKey.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/ui/Button.h"
@@ -148,7 +147,7 @@ void Engine::HandleEvent(const InputEvent& event) {
             // Escape and Backspace are both the back key: one press per frame reaches a screen
             // standing over the game; otherwise the scene sees the key released.
             if (backKeyTaken_) break;
-            if (BackKey::OfferToTakers()) {
+            if (run_.backKeys->Offer()) {
                 backKeyTaken_ = true;
                 break;
             }

@@ -1,7 +1,9 @@
 #pragma once
 // The engine: one at a time (tests make one each). It owns the scenes, the routine
 // scheduler, the tweens, the input state and its run state (EngineState: the object table,
-// the colliders, the random stream), and runs one frame at a time for its back end.
+// the colliders, the random stream), and runs one frame at a time for its back end. What
+// outlasts an engine within one run (the store, the clock, the services) is the run's
+// (RunContext), which the engine reaches as Run().
 //
 // The order within one frame, kept by RunFrame:
 //   1. time advances; tasks queued from other threads run (service callbacks)
@@ -24,6 +26,7 @@
 #include "engine/EngineState.h"
 #include "engine/Events.h"
 #include "engine/Routine.h"
+#include "engine/RunContext.h"
 #include "engine/SceneManager.h"
 #include "engine/Services.h"
 #include "engine/TaskQueue.h"
@@ -49,6 +52,8 @@ public:
     MainThreadHandle MainThread() const { return MainThreadHandle(tasks_); }
 
     EngineState& State() { return state_; }
+    // The run this engine was made in: its back-key takers, clock, store and service slots.
+    RunContext& Run() { return run_; }
     Scheduler& Routines() { return scheduler_; }
     TweenSystem& Tweens() { return tweens_; }
     SceneManager& Scenes() { return scenes_; }
@@ -99,6 +104,7 @@ private:
     void DeliverToPressed(void (Component::*handler)(const PointerEvent&));
     void NotifyQuit();
 
+    RunContext& run_ = RunContext::Current();
     EngineState state_;  // first made, last gone: the scenes' objects release their handles into it
     Scheduler scheduler_;
     TweenSystem tweens_;

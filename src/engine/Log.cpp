@@ -3,22 +3,23 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/RunContext.h"
+
 namespace {
 Log::Sink& CurrentSink() {
     static Log::Sink sink = &Log::WriteToStderr;
     return sink;
 }
-LogLevel g_minimumLevel = LogLevel::Info;
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text) {
-    if (level < g_minimumLevel) return;
+    if (level < RunContext::Current().logMinimum) return;
     if (auto& sink = CurrentSink()) sink(level, text);
 }
 
 Log::Sink Log::SetSink(Sink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
 
-void Log::SetMinimumLevel(LogLevel level) { g_minimumLevel = level; }
+void Log::SetMinimumLevel(LogLevel level) { RunContext::Current().logMinimum = level; }
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {

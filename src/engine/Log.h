@@ -1,6 +1,8 @@
 #pragma once
 // The engine's log: three levels, one line per message. The game writes to stderr as
-// "[info] text"; tests swap the sink to capture lines.
+// "[info] text"; tests swap the sink to capture lines. The sink is the process's: a capture
+// sees the lines of every run made inside it (a game session, a test world). The minimum
+// level is the current run's (RunContext), as the game's --quiet is an option of one run.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ public:
 
     // Replaces the sink; returns the previous one so a scope can restore it.
     static Sink SetSink(Sink sink);
-    // Drops info lines (the game's --quiet).
+    // Drops lines below the level for the current run (the game's --quiet).
     static void SetMinimumLevel(LogLevel level);
     static void WriteToStderr(LogLevel level, std::string_view text);
     static const char* LevelName(LogLevel level);

@@ -2,15 +2,17 @@
 
 #include <atomic>
 
+#include "engine/RunContext.h"
 #include "services/MainThread.h"
 #include "services/standin/HouseAds.h"
 
 namespace ads {
 namespace {
-std::unique_ptr<Network>& Slot() {
-    static std::unique_ptr<Network> network;
-    return network;
-}
+// The run's: a network installed by one run (or test) is gone with it.
+struct InstalledNetwork {
+    std::unique_ptr<Network> network;
+};
+std::unique_ptr<Network>& Slot() { return RunContext::Current().Slot<InstalledNetwork>().network; }
 std::atomic<std::uint64_t> g_nextAdId{1};
 }  // namespace
 

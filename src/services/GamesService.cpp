@@ -1,5 +1,6 @@
 #include "services/GamesService.h"
 
+#include "engine/RunContext.h"
 #include "services/MainThread.h"
 #include "services/standin/LocalGames.h"
 
@@ -9,8 +10,9 @@ struct State {
     std::shared_ptr<Backend> backend;
     std::shared_ptr<Client> active;
 };
+// The run's: a games backend installed by one run (or test) is gone with it.
 State& Current() {
-    static State state;
+    State& state = RunContext::Current().Slot<State>();
     if (!state.backend) state.backend = std::make_shared<LocalGames>();
     return state;
 }

@@ -12,6 +12,7 @@
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "engine/Audio.h"
+#include "engine/RunContext.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/LayoutRect.h"
@@ -110,12 +111,9 @@ struct BoardGame {
     // Made first and dropped last: a run of the game from the program's start, on a store of
     // its own, whatever earlier tests in this process left in theirs.
     struct FreshRun {
-        FreshRun() : previous(Preferences::Install(PreferenceStore::InMemory())) { ResetRunState(); }
-        ~FreshRun() {
-            Preferences::Install(std::move(previous));
-            ResetRunState();
-        }
-        std::unique_ptr<PreferenceStore> previous;
+        FreshRun() { ResetRunState(); }
+        ~FreshRun() { ResetRunState(); }
+        RunContext run;
     } freshRun;
     HeadlessBackend backend;
     BoardManager* board = nullptr;

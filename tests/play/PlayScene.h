@@ -9,6 +9,7 @@
 #include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "engine/RunContext.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/LayoutRect.h"
@@ -26,8 +27,7 @@ public:
     static constexpr int FRAME_MS = 1000 / FPS;
 
     // prepareStore runs on the fresh store before the scene loads (a stored best, say).
-    explicit PlayScene(int gameTime = 60, const std::function<void()>& prepareStore = {})
-        : previousStore_(Preferences::Install(PreferenceStore::InMemory())) {
+    explicit PlayScene(int gameTime = 60, const std::function<void()>& prepareStore = {}) {
         ResetRunState();
         if (prepareStore) prepareStore();
         RegisterGameScenes(backend.engine().Scenes());
@@ -37,10 +37,7 @@ public:
         });
         Load();
     }
-    ~PlayScene() {
-        backend.engine().Scenes().Unload();
-        Preferences::Install(std::move(previousStore_));
-    }
+    ~PlayScene() { backend.engine().Scenes().Unload(); }
     PlayScene(const PlayScene&) = delete;
     PlayScene& operator=(const PlayScene&) = delete;
 
@@ -59,8 +56,9 @@ public:
         return backend.RunUntil([this] { return state() != GameManager::PLAY_STATE; }, gui().GAME_TIME + 5.0);
     }
 
-    HeadlessBackend backend{FPS};
-
 private:
-    std::unique_ptr<PreferenceStore> previousStore_;
+    RunContext run_;  // made before the engine, which runs in it; its store is the fresh one
+
+public:
+    HeadlessBackend backend{FPS};
 };

@@ -13,29 +13,34 @@ const types = {
   ".webmanifest": "application/manifest+json", ".png": "image/png",
 };
 
-// Serves build/web as a static host would, gzipped when asked; `served` counts the bytes
-// put on the wire, by file.
-function serve() {
+// Serves build/web (or `options.root`, which may be changed while it serves) as a static
+// host would, gzipped when asked; `served` counts the bytes put on the wire, by file. Each
+// file is revalidated on every load unless `options.maxAge` lets browsers keep it that
+// many seconds, as many hosts do.
+function serve(options = {}) {
   const served = new Map();
+  const site = { root: options.root || root };
+  const caching = options.maxAge ? "max-age=" + options.maxAge : "no-cache";
   const server = http.createServer((request, response) => {
+    const base = site.root;
     let file = decodeURIComponent(new URL(request.url, "http://x").pathname);
     if (file.endsWith("/")) file += "index.html";
-    const full = path.join(root, path.normalize(file));
-    if (!full.startsWith(root) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
+    const full = path.join(base, path.normalize(file));
+    if (!full.startsWith(base) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;
     }
-    // Revalidated on every load, as static hosts do, by a tag of the file's size and time.
+    // Revalidated by a tag of the file's size and time.
     const stat = fs.statSync(full);
     const tag = '"' + stat.size.toString(16) + "-" + Math.floor(stat.mtimeMs).toString(16) + '"';
     if (request.headers["if-none-match"] === tag) {
-      response.writeHead(304, { ETag: tag, "Cache-Control": "no-cache" });
+      response.writeHead(304, { ETag: tag, "Cache-Control": caching });
       response.end();
       return;
     }
     let body = fs.readFileSync(full);
-    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": "no-cache", ETag: tag };
+    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": caching, ETag: tag };
     if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
       body = zlib.gzipSync(body, { level: 9 });
       headers["Content-Encoding"] = "gzip";
@@ -46,7 +51,7 @@ function serve() {
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
     resolve({
-      url: "http://127.0.0.1:" + server.address().port + "/", served,
+      site, url: "http://127.0.0.1:" + server.address().port + "/", served,
       close: () => server.close(), closeAll: () => server.closeAllConnections(),
     });
   }));

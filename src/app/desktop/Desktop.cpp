@@ -11,7 +11,7 @@
 #include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Random.h"
-#include "engine/prefs/PreferenceStore.h"
+#include "engine/RunContext.h"
 #include "scenes/SceneNames.h"
 
 namespace {
@@ -155,21 +155,16 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
     // desktop around us has.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     GameOptions game = options.game;
-    std::unique_ptr<PreferenceStore> previous;
     std::optional<GameSession> session;
+    std::optional<RunContext> run;
     if (game.dataDir) {
         session.emplace(game, err);
         if (!session->Ready()) return 1;
     } else {
-        // A picture is made from a fresh player's state and leaves no trace.
-        previous = Preferences::Install(PreferenceStore::InMemory());
+        // A picture is made from a fresh player's state (a run of its own, on an in-memory
+        // store) and leaves no trace.
+        run.emplace();
     }
-    struct RestorePreferences {
-        std::unique_ptr<PreferenceStore>& previous;
-        ~RestorePreferences() {
-            if (previous) Preferences::Install(std::move(previous));
-        }
-    } restore{previous};
     try {
         SdlBackendOptions backendOptions;
         backendOptions.width = options.width;

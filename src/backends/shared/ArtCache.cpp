@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -26,8 +27,10 @@ std::size_t RecentSlot(const std::string& name, int width, int height, std::size
     return static_cast<std::size_t>((at >> 3) ^ static_cast<std::uintptr_t>(width * 31 + height)) % slots;
 }
 
+#if defined(__GLIBC__)
 // Letting go of this many bytes of pictures at once hands the heap's free pages back.
 constexpr std::size_t kTrimAfter = 512 * 1024;
+#endif
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
 // More than a played frame ever draws (some 140 at the most) and the Menu's pulsing button
@@ -83,6 +86,34 @@ void* ArtCache::Sprite(const std::string& name, int width, int height, bool capt
     return texture;
 }
 
+SizedPicture ArtCache::SpriteToDraw(const std::string& name, int width, int height, bool captioned) {
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    if (newSizes_ == NewSizes::ScaledWhileChanging && !FromRecent(name, width, height, captioned) &&
+        entries_.find(KeyView{name, width, height, captioned}) == entries_.end() &&
+        waitedBefore_.find(KeyView{name, width, height, captioned}) == waitedBefore_.end()) {
+        // The nearest width among the pictures of this art already painted.
+        auto first = entries_.lower_bound(KeyView{name, 0, 0, false});
+        Entry* nearest = nullptr;
+        int w = 0, h = 0;
+        for (auto it = first; it != entries_.end() && std::get<0>(it->first) == name; ++it) {
+            if (std::get<3>(it->first) != captioned) continue;
+            int across = std::get<1>(it->first);
+            if (!nearest || std::abs(across - width) < std::abs(w - width)) {
+                nearest = &it->second;
+                w = across;
+                h = std::get<2>(it->first);
+            }
+        }
+        if (nearest) {
+            waiting_.emplace(name, width, height, captioned);
+            nearest->lastUsed = frame_;
+            return {nearest->texture, w, h};
+        }
+    }
+    return {Sprite(name, width, height, captioned), width, height};
+}
+
 BackdropPicture ArtCache::Backdrop(int width, int height) {
     int w = std::clamp(width / kBackdropDivisor, 1, kMaxSide), h = std::clamp(height / kBackdropDivisor, 1, kMaxSide);
     void* texture = Get({"\x01" "backdrop", w, h, false}, PaintBackdrop, true);
@@ -102,11 +133,15 @@ void ArtCache::EndFrame() {
         uploader_.Release(it->second.texture);
     });
     ++frame_;
+    waitedBefore_.swap(waiting_);
+    waiting_.clear();
     if (gone > 0)
         for (Recent& r : recent_) r = {};
 #if defined(__GLIBC__)
     // Pictures of a screen that has gone (a game-over panel, an ad's page) free megabytes
     // among what stays; without this the heap keeps their pages and RSS steps up with each.
     if (freed >= kTrimAfter) malloc_trim(0);
+#else
+    (void)freed;  // elsewhere the allocator has no trim of its own
 #endif
 }

@@ -26,7 +26,13 @@ public:
 
 class ArtCache : public PictureSource {
 public:
-    explicit ArtCache(PictureUploader& uploader) : uploader_(uploader) {}
+    // What a picture asked for at a size not painted yet gets: always its own painting, or,
+    // for a back end that paints on its only thread, a picture of it at another size drawn
+    // scaled while the size keeps changing (a tile growing in, a bar's glow shrinking), and
+    // its own painting once the size has held for a frame.
+    enum class NewSizes { Painted, ScaledWhileChanging };
+    explicit ArtCache(PictureUploader& uploader, NewSizes newSizes = NewSizes::Painted)
+        : uploader_(uploader), newSizes_(newSizes) {}
     // The backdrop's pixels are this many output pixels wide and high.
     static int BackdropBlock();
     static std::size_t MaxPictures();
@@ -37,6 +43,7 @@ public:
     // The sprite's picture at this size (null only when the renderer refuses a texture);
     // captioned for an image that carries its own text label.
     void* Sprite(const std::string& name, int width, int height, bool captioned = false) override;
+    SizedPicture SpriteToDraw(const std::string& name, int width, int height, bool captioned) override;
     BackdropPicture Backdrop(int width, int height) override;
     void EndFrame();
     // How many pictures are kept now, and their pixels' bytes.
@@ -65,6 +72,9 @@ private:
     void Remember(const std::string& name, int width, int height, bool captioned);
 
     PictureUploader& uploader_;
+    NewSizes newSizes_;
+    // Sizes asked for and drawn scaled, this frame and the one before.
+    std::set<Key, std::less<>> waiting_, waitedBefore_;
     std::map<Key, Entry, std::less<>> entries_;
     std::set<std::string> reportedUnknown_;
     std::uint64_t frame_ = 0;

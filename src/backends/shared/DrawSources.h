@@ -13,12 +13,24 @@ struct BackdropPicture {
     int width = 0, height = 0;
 };
 
+// A picture and the size it was painted at.
+struct SizedPicture {
+    void* texture = nullptr;
+    int width = 0, height = 0;
+};
+
 class PictureSource {
 public:
     virtual ~PictureSource() = default;
     // The sprite's picture painted at this size (null only when the back end refuses one);
     // captioned for an image that carries its own text label.
     virtual void* Sprite(const std::string& name, int width, int height, bool captioned) = 0;
+    // The picture to draw at this size: painted at it, or, where a back end would rather not
+    // paint one more size this frame (a picture growing or shrinking), one of its pictures
+    // at another size, to be drawn scaled.
+    virtual SizedPicture SpriteToDraw(const std::string& name, int width, int height, bool captioned) {
+        return {Sprite(name, width, height, captioned), width, height};
+    }
     // The full-screen backdrop for an output of this size, at its own (smaller) size.
     virtual BackdropPicture Backdrop(int width, int height) = 0;
 };

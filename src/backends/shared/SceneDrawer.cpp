@@ -155,19 +155,24 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;
-    void* texture = art_.Sprite(spriteName, w, h, captioned);
-    if (!texture) return;
+    SizedPicture picture = art_.SpriteToDraw(spriteName, w, h, captioned);
+    if (!picture.texture) return;
     float fw = std::fabs(quad.size.x);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
     // the copy is crisp, and exact however a repaint of part of the screen clips it. Its
     // place follows from its whole size and its filled width from the same width as any
     // overlay sized by the fill, so that a shrinking picture (the timer bar and its glow)
     // moves on screen only when its drawn width changes by a pixel.
-    PixelRect src{0, 0, std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w), h};
+    int shown = std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w);
     PixelRectF dst{std::round(quad.centre.x - static_cast<float>(w) * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
-                   static_cast<float>(src.w), static_cast<float>(h)};
+                   static_cast<float>(shown), static_cast<float>(h)};
+    // A picture painted at another size is drawn scaled: the same part of it.
+    PixelRect src{0, 0, shown, h};
+    if (picture.width != w || picture.height != h)
+        src = {0, 0, std::clamp(static_cast<int>(std::lround(static_cast<float>(shown) * static_cast<float>(picture.width) / static_cast<float>(w))), 1, picture.width),
+               picture.height};
     int flip = (quad.size.x < 0 ? kFlipHorizontal : kFlipNone) | (quad.size.y < 0 ? kFlipVertical : kFlipNone);
-    list_.ops.push_back({texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
+    list_.ops.push_back({picture.texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
 }
 
 void SceneDrawer::DrawPlain(Quad quad, Color colour, float fill) {

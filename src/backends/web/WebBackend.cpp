@@ -13,7 +13,7 @@ constexpr double kLongestFrame = 0.25;
 }  // namespace
 
 WebBackend::WebBackend(const std::string& fontPath)
-    : art_(canvas_), text_(canvas_, fontPath), drawer_(art_, text_) {
+    : art_(canvas_, ArtCache::NewSizes::ScaledWhileChanging), text_(canvas_, fontPath), drawer_(art_, text_) {
     engine_.audio = &audio_;
     engine_.links = &links_;
     startMs_ = emscripten_get_now();

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "backends/shared/TextLine.h"
 #include "backends/web/WebCanvas.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -25,7 +24,8 @@ struct WebText::FontInfo {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-
+// A glyph is rasterised at this many offsets within a pixel, so a line keeps its spacing.
+constexpr int kOffsets = 3;
 
 // The code points of a UTF-8 line; a broken sequence reads as a question mark.
 std::vector<int> CodePoints(std::string_view text) {
@@ -57,11 +57,36 @@ WebText::WebText(WebCanvas& canvas, const std::string& fontPath) : canvas_(canva
 }
 
 WebText::~WebText() {
-    for (auto& [key, line] : lines_) canvas_.Release(line.picture);
+    for (auto& [key, glyph] : glyphs_) canvas_.Release(glyph.picture);
     delete font_;
 }
 
-WebText::Raster WebText::Rasterise(const std::string& text, int pixels, TextLabel::Align align) const {
+const WebText::Glyph& WebText::GlyphFor(int code, int pixels, int offsetThirds) {
+    auto [it, added] = glyphs_.try_emplace(std::make_tuple(code, pixels, offsetThirds));
+    Glyph& glyph = it->second;
+    glyph.lastUsed = frame_;
+    if (!added) return glyph;
+    const stbtt_fontinfo& font = font_->info;
+    float scale = stbtt_ScaleForMappingEmToPixels(&font, static_cast<float>(pixels));
+    float shift = static_cast<float>(offsetThirds) / kOffsets;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(&font, code, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+    glyph.left = x0;
+    glyph.top = y0;
+    glyph.width = x1 - x0;
+    glyph.height = y1 - y0;
+    if (glyph.width <= 0 || glyph.height <= 0) return glyph;
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height), 0);
+    stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), glyph.width, glyph.height, glyph.width, scale, scale, shift, 0, code);
+    std::vector<std::uint8_t> rgba(coverage.size() * 4, 255);
+    for (std::size_t i = 0; i < coverage.size(); ++i) rgba[i * 4 + 3] = coverage[i];
+    glyph.picture = canvas_.UploadBytes(rgba.data(), glyph.width, glyph.height, true);
+    return glyph;
+}
+
+void WebText::Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where, std::vector<DrawOp>& out) {
+    if (text.empty() || colour.a <= 0) return;
+    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
     const stbtt_fontinfo& font = font_->info;
     // The pixel size is the em's, as a desktop font library takes it.
     float scale = stbtt_ScaleForMappingEmToPixels(&font, static_cast<float>(pixels));
@@ -88,78 +113,41 @@ WebText::Raster WebText::Rasterise(const std::string& text, int pixels, TextLabe
         }
         return static_cast<int>(std::ceil(x)) + 2;  // a pixel each side for the smoothing
     };
-    Raster raster;
-    for (const auto& codes : lines) raster.width = std::max(raster.width, widthOf(codes));
-    raster.height = lineHeight * static_cast<int>(lines.size());
-    if (raster.width <= 0 || raster.height <= 0) return raster;
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height), 0);
-    std::vector<std::uint8_t> glyph;
+    int width = 0;
+    for (const auto& codes : lines) width = std::max(width, widthOf(codes));
+    int height = lineHeight * static_cast<int>(lines.size());
+    if (width <= 0 || height <= 0) return;
+
+    pieces_.clear();
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const auto& codes = lines[n];
         int lineWidth = widthOf(codes);
-        float x = align == TextLabel::Align::Left    ? 1.0f
-                  : align == TextLabel::Align::Right ? static_cast<float>(raster.width - lineWidth + 1)
-                                                     : static_cast<float>(raster.width - lineWidth) * 0.5f + 1.0f;
+        float x = where.align == TextLabel::Align::Left    ? 1.0f
+                  : where.align == TextLabel::Align::Right ? static_cast<float>(width - lineWidth + 1)
+                                                           : static_cast<float>(width - lineWidth) * 0.5f + 1.0f;
         int top = static_cast<int>(n) * lineHeight;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             int advance = 0, bearing = 0;
             stbtt_GetCodepointHMetrics(&font, codes[i], &advance, &bearing);
-            float shift = x - std::floor(x);
-            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            stbtt_GetCodepointBitmapBoxSubpixel(&font, codes[i], scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-            int w = x1 - x0, h = y1 - y0;
-            if (w > 0 && h > 0) {
-                glyph.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-                stbtt_MakeCodepointBitmapSubpixel(&font, glyph.data(), w, h, w, scale, scale, shift, 0, codes[i]);
-                int left = static_cast<int>(std::floor(x)) + x0, up = top + baseline + y0;
-                for (int gy = 0; gy < h; ++gy)
-                    for (int gx = 0; gx < w; ++gx) {
-                        int px = left + gx, py = up + gy;
-                        if (px < 0 || py < 0 || px >= raster.width || py >= raster.height) continue;
-                        auto& cell = coverage[static_cast<std::size_t>(py) * static_cast<std::size_t>(raster.width) + static_cast<std::size_t>(px)];
-                        cell = std::max(cell, glyph[static_cast<std::size_t>(gy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(gx)]);
-                    }
-            }
+            // The pen's place to the nearest third of a pixel.
+            int thirds = static_cast<int>(std::lround(x * kOffsets));
+            int whole = thirds / kOffsets, offset = thirds % kOffsets;
+            const Glyph& glyph = GlyphFor(codes[i], pixels, offset);
+            if (glyph.picture) pieces_.push_back({glyph.picture, whole + glyph.left, top + baseline + glyph.top, glyph.width, glyph.height});
             x += static_cast<float>(advance) * scale;
             if (i + 1 < codes.size()) x += static_cast<float>(stbtt_GetCodepointKernAdvance(&font, codes[i], codes[i + 1])) * scale;
         }
     }
-    raster.rgba.resize(coverage.size() * 4);
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        raster.rgba[i * 4] = raster.rgba[i * 4 + 1] = raster.rgba[i * 4 + 2] = 255;
-        raster.rgba[i * 4 + 3] = coverage[i];
-    }
-    return raster;
-}
-
-const WebText::Line* WebText::Render(const std::string& text, int pixels, TextLabel::Align align) {
-    auto it = lines_.find(std::make_tuple(std::string_view(text), pixels, static_cast<int>(align)));
-    if (it == lines_.end()) {
-        Raster raster = Rasterise(text, pixels, align);
-        if (raster.width <= 0 || raster.height <= 0) return nullptr;
-        Line line{canvas_.UploadBytes(raster.rgba.data(), raster.width, raster.height, true), raster.width, raster.height, 0};
-        if (!line.picture) return nullptr;
-        it = lines_.emplace(std::make_tuple(text, pixels, static_cast<int>(align)), line).first;
-    }
-    it->second.lastUsed = frame_;
-    return &it->second;
-}
-
-void WebText::Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where, std::vector<DrawOp>& out) {
-    if (text.empty() || colour.a <= 0) return;
-    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
-    const Line* line = Render(text, pixels, where.align);
-    if (!line) return;
-    PlaceTextLine(line->picture, line->width, line->height, pixels, colour, where, out);
+    PlaceTextPieces(pieces_, width, height, pixels, colour, where, out);
 }
 
 void WebText::EndFrame() {
     ++frame_;
     if (frame_ % 64 != 0) return;
-    for (auto it = lines_.begin(); it != lines_.end();) {
+    for (auto it = glyphs_.begin(); it != glyphs_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             canvas_.Release(it->second.picture);
-            it = lines_.erase(it);
+            it = glyphs_.erase(it);
         } else {
             ++it;
         }

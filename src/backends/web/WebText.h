@@ -1,7 +1,9 @@
 #pragma once
 // Text with stb_truetype over one font file (a subset of a Debian font, cut to the glyphs
-// the game shows when the page is built). Lines are rasterised at the pixel size they are
-// drawn at and kept while they are in use, as the desktop's are.
+// the game shows when the page is built). Each glyph is rasterised once at each pixel size
+// it is drawn at (and a third of a pixel's offset) and kept while it is in use; a line is
+// drawn glyph by glyph from these, so a score or a clock that changes every frame
+// rasterises nothing new once its ten digits have been seen.
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "backends/shared/DrawSources.h"
+#include "backends/shared/TextLine.h"
 
 class WebCanvas;
 
@@ -26,25 +29,20 @@ public:
               std::vector<DrawOp>& out) override;
     void EndFrame();
 
-    // A line as straight-alpha RGBA, white with the glyphs' coverage as alpha, and its size.
-    struct Raster {
-        std::vector<std::uint8_t> rgba;
-        int width = 0, height = 0;
-    };
-    Raster Rasterise(const std::string& text, int pixels, TextLabel::Align align) const;
-
 private:
-    struct Line {
-        void* picture = nullptr;
+    struct Glyph {
+        void* picture = nullptr;  // null for a glyph with no pixels (a space)
+        int left = 0, top = 0;    // from the pen's place on the baseline
         int width = 0, height = 0;
         std::uint64_t lastUsed = 0;
     };
-    const Line* Render(const std::string& text, int pixels, TextLabel::Align align);
+    const Glyph& GlyphFor(int code, int pixels, int offsetThirds);
 
     WebCanvas& canvas_;
     std::vector<unsigned char> fontData_;
     struct FontInfo;
     FontInfo* font_;
-    std::map<std::tuple<std::string, int, int>, Line, std::less<>> lines_;
+    std::map<std::tuple<int, int, int>, Glyph> glyphs_;
+    std::vector<TextPiece> pieces_;  // kept from line to line
     std::uint64_t frame_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/RunContext.h"
 #include "engine/sqlite/Database.h"
 #include "engine/sqlite/StoreFile.h"
 
@@ -430,15 +431,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenAsItIs(const std::filesyst
     }
 }
 
-namespace {
-std::unique_ptr<PreferenceStore>& ActiveStore() {
-    static std::unique_ptr<PreferenceStore> store = PreferenceStore::InMemory();
-    return store;
-}
-}  // namespace
-
-PreferenceStore& Preferences::Active() { return *ActiveStore(); }
+PreferenceStore& Preferences::Active() { return *RunContext::Current().preferences; }
 
 std::unique_ptr<PreferenceStore> Preferences::Install(std::unique_ptr<PreferenceStore> store) {
-    return std::exchange(ActiveStore(), store ? std::move(store) : PreferenceStore::InMemory());
+    return std::exchange(RunContext::Current().preferences, store ? std::move(store) : PreferenceStore::InMemory());
 }

@@ -76,7 +76,8 @@ private:
     std::optional<std::string> fault_;
 };
 
-// The store the running game uses: an in-memory one until the game opens its data folder.
+// The store of the current run (RunContext): an in-memory one until the game opens its data
+// folder.
 namespace Preferences {
 PreferenceStore& Active();
 // Installs a store (tests install an in-memory or temporary one) and returns the previous one.

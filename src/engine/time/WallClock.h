@@ -1,6 +1,7 @@
 #pragma once
-// The wall clock and the device's time zone. Both can be replaced: tests install fakes, and the
-// headless game drives the clock from its virtual time so that saved times follow the run.
+// The wall clock and the device's time zone, those of the current run (RunContext). Both can be
+// replaced for the run: tests install fakes, and the headless game drives the clock from its
+// virtual time so that saved times follow the run.
 #include <cstdint>
 #include <functional>
 #include <memory>

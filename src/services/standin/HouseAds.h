@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BackKey.h"
 #include "services/AdService.h"
 
 struct HouseAdScript {
@@ -75,5 +76,5 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
-    std::uint64_t backKeyTaker_ = 0;  // the shown ad takes the back key, as on a phone
+    BackKey::Registration backKeyTaker_;  // the shown ad takes the back key, as on a phone
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BackKey.h"
 #include "services/GamesService.h"
 
 class LeaderboardStore;
@@ -77,5 +78,5 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
-    std::uint64_t backKeyTaker_ = 0;  // the open screen takes the back key, as on a phone
+    BackKey::Registration backKeyTaker_;  // the open screen takes the back key, as on a phone
 };

@@ -11,6 +11,7 @@
 #include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Random.h"
+#include "engine/RunContext.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "scenes/SceneNames.h"
 
@@ -19,7 +20,6 @@ public:
     explicit SdlWorld(const std::string& scene, int width = 540, int height = 960) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        previous_ = Preferences::Install(PreferenceStore::InMemory());
         SdlBackendOptions options;
         options.width = width;
         options.height = height;
@@ -31,10 +31,7 @@ public:
         RegisterGameScenes(backend->engine().Scenes());
         backend->engine().Scenes().LoadNow(scene);
     }
-    ~SdlWorld() {
-        backend.reset();
-        Preferences::Install(std::move(previous_));
-    }
+    ~SdlWorld() { backend.reset(); }
     SdlWorld(const SdlWorld&) = delete;
     SdlWorld& operator=(const SdlWorld&) = delete;
 
@@ -75,8 +72,9 @@ public:
         SDL_PushEvent(&e);
     }
 
-    std::unique_ptr<SdlBackend> backend;
-
 private:
-    std::unique_ptr<PreferenceStore> previous_;
+    RunContext run_;  // the engine's run, with an in-memory store: made before it, gone after
+
+public:
+    std::unique_ptr<SdlBackend> backend;
 };

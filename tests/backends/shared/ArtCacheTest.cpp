@@ -1,17 +1,30 @@
-// The art cache keeps a bounded number of pictures however many sizes are asked for, and
-// never lets go of one the frame being shown has drawn.
+// Which sizes of a picture get painted: every size asked for, or, for a back end on one
+// thread, a picture growing frame by frame is drawn scaled from a size already painted and
+// only a size that holds is painted; and however many sizes are asked for, the cache keeps
+// a bounded number of pictures and never lets go of one the frame being shown has drawn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "backends/shared/ArtCache.h"
 #include "backends/shared/Picture.h"
 
 namespace {
-// Hands out numbered pictures and knows which are still held.
 class CountingUploader : public PictureUploader {
+public:
+    void* Upload(const Picture& picture, bool) override {
+        painted.emplace_back(picture.Width(), picture.Height());
+        return reinterpret_cast<void*>(static_cast<std::intptr_t>(painted.size()));
+    }
+    void Release(void*) override {}
+    std::vector<std::pair<int, int>> painted;
+};
+
+// Hands out numbered pictures and knows which are still held.
+class HoldingUploader : public PictureUploader {
 public:
     void* Upload(const Picture&, bool) override {
         live.insert(++next);
@@ -21,10 +34,50 @@ public:
     std::set<std::uintptr_t> live;
     std::uintptr_t next = 0;
 };
-}  // namespace
+
+// A tile that grows in over some frames, then rests at its full size.
+std::vector<int> GrowingIn() { return {40, 44, 48, 52, 56, 60, 60, 60}; }
+
+TEST(ArtCacheNewSizes, ThePaintingBackEndPaintsEverySize) {
+    CountingUploader uploader;
+    ArtCache art(uploader);
+    art.Sprite("tile_1", 60, 60);
+    art.EndFrame();
+    for (int size : GrowingIn()) {
+        SizedPicture picture = art.SpriteToDraw("tile_1", size, size, false);
+        EXPECT_EQ(picture.width, size);
+        art.EndFrame();
+    }
+    EXPECT_EQ(uploader.painted.size(), 6u);  // 60, then 40 to 56
+}
+
+TEST(ArtCacheNewSizes, ASizeThatKeepsChangingIsDrawnScaledAndASizeThatHoldsIsPainted) {
+    CountingUploader uploader;
+    ArtCache art(uploader, ArtCache::NewSizes::ScaledWhileChanging);
+    // Art never painted before is painted at once, whatever its size does.
+    EXPECT_EQ(art.SpriteToDraw("tile_1", 60, 60, false).width, 60);
+    art.EndFrame();
+    ASSERT_EQ(uploader.painted.size(), 1u);
+    for (int size : GrowingIn()) {
+        SizedPicture picture = art.SpriteToDraw("tile_1", size, size, false);
+        ASSERT_NE(picture.texture, nullptr);
+        EXPECT_EQ(picture.width, 60) << "drawn scaled from the picture at 60 while growing through " << size;
+        art.EndFrame();
+    }
+    EXPECT_EQ(uploader.painted.size(), 1u);
+
+    // A new size that holds (the window resized) is drawn scaled for one frame, then painted.
+    EXPECT_EQ(art.SpriteToDraw("tile_1", 72, 72, false).width, 60);
+    art.EndFrame();
+    EXPECT_EQ(art.SpriteToDraw("tile_1", 72, 72, false).width, 72);
+    EXPECT_EQ(uploader.painted, (std::vector<std::pair<int, int>>{{60, 60}, {72, 72}}));
+    // Other art, and the same art with its caption, are pictures of their own.
+    EXPECT_EQ(art.SpriteToDraw("tile_2", 50, 50, false).width, 50);
+    EXPECT_EQ(art.SpriteToDraw("tile_1", 30, 30, true).width, 30);
+}
 
 TEST(ArtCache, ASizeForEveryFrameKeepsNoMoreThanTheBound) {
-    CountingUploader uploader;
+    HoldingUploader uploader;
     {
         ArtCache art(uploader);
         // A button swelling through a new size every frame, for far longer than the bound.
@@ -40,7 +93,7 @@ TEST(ArtCache, ASizeForEveryFrameKeepsNoMoreThanTheBound) {
 }
 
 TEST(ArtCache, AFrameOfMoreSizesThanTheBoundKeepsThemAllUntilItEnds) {
-    CountingUploader uploader;
+    HoldingUploader uploader;
     ArtCache art(uploader);
     for (int frame = 0; frame < 3; ++frame) {
         art.Sprite("close", 40, 40);  // drawn every frame: never let go
@@ -60,3 +113,4 @@ TEST(ArtCache, AFrameOfMoreSizesThanTheBoundKeepsThemAllUntilItEnds) {
     EXPECT_LE(art.Count(), ArtCache::MaxPictures());
     EXPECT_EQ(art.Sprite("close", 40, 40), close);
 }
+}  // namespace

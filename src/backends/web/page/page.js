@@ -186,9 +186,34 @@
     Module._match3_storage_failed(pointer);
     _free(pointer);
   }
+  // A browser that finds the quota full gives up a write transaction as it commits: the
+  // transaction aborts with no failed request, and the file system's copy, which hears only
+  // failed requests and completion, would wait for ever (and every later copy behind it).
+  // Its copy is told of the abort too.
+  function hearAborts() {
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = (src, dst, callback) => {
+      let told = false;
+      const once = (error) => { if (!told) { told = true; callback(error); } };
+      const db = src.type === "remote" ? src.db : dst.db;
+      if (!db) return reconcile(src, dst, once);
+      db.transaction = function (...args) {
+        const transaction = IDBDatabase.prototype.transaction.apply(this, args);
+        transaction.addEventListener("abort", () =>
+          once(transaction.error || new DOMException("the browser gave up the write", "AbortError")));
+        return transaction;
+      };
+      try {
+        return reconcile(src, dst, once);
+      } finally {
+        delete db.transaction;
+      }
+    };
+  }
   function openStorage(then) {
     try {
       if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("no IndexedDB");
+      hearAborts();
       FS.mkdir("/data");
       FS.mount(IDBFS, {}, "/data");
     } catch (error) {

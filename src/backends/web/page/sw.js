@@ -5,8 +5,13 @@ const BUILD = "@BUILD@";
 const FILES = @FILES@;
 const CACHE = "match3-" + BUILD;
 
+// Each file is checked with the host, never taken from the browser's own cache as it is: a
+// host that lets browsers keep its files a while would otherwise hand the new build the old
+// build's files. (A file the page has just fetched is answered "not modified".)
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: "no-cache" }))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {

@@ -1,0 +1,41 @@
+#include "engine/RunContext.h"
+
+#include <cstdlib>
+
+#include "engine/Log.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/time/TimeZone.h"
+
+namespace {
+RunContext* g_current = nullptr;
+}
+
+RunContext::RunContext(ProcessWide)
+    : zone(std::make_shared<SystemTimeZone>()), preferences(PreferenceStore::InMemory()) {}
+
+RunContext::RunContext() : RunContext(ProcessWide{}) {
+    enclosing_ = g_current;
+    g_current = this;
+    current_ = true;
+}
+
+RunContext::~RunContext() {
+    if (!current_) return;
+    // Dropped out of turn, the runs made since would outlive what they were made in.
+    if (g_current != this) {
+        Log::Error("a run was dropped while a later one was still current");
+        std::abort();
+    }
+    // While still current: the services let go of their back-key takers and the store
+    // flushes while this run is the one they belong to.
+    slots_.clear();
+    preferences.reset();
+    g_current = enclosing_;
+}
+
+RunContext& RunContext::Current() {
+    if (g_current) return *g_current;
+    // Never destroyed: services held in it may be torn down at exit after it.
+    static auto* processWide = new RunContext(ProcessWide{});
+    return *processWide;
+}
