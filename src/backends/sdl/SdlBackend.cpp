@@ -290,7 +290,7 @@ SdlBackend::Shown SdlBackend::Show() {
         return Shown::Nothing;
     }
     const DrawList& list = Collect();
-    bool whole = repaintAll_ || text_->Generation() != textGeneration_;
+    bool whole = repaintAll_;
     std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
     if (!whole && rects.empty()) {
         ++presents_.unchanged;  // the screen already shows this frame
@@ -312,7 +312,6 @@ SdlBackend::Shown SdlBackend::Show() {
     }
     shown_ = list;
     repaintAll_ = false;
-    textGeneration_ = text_->Generation();
     // A whole frame presented for a small change (the accelerated renderer's only way) is
     // still a small change: the quiet rate holds.
     if (whole) return Shown::Whole;
@@ -366,7 +365,6 @@ SDL_Surface* SdlBackend::Capture() {
     PresentAll();
     shown_ = list;
     repaintAll_ = false;
-    textGeneration_ = text_->Generation();
     return surface;
 }
 

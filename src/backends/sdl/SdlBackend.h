@@ -139,7 +139,6 @@ private:
     bool partialPresent_ = false;
     bool repaintAll_ = true;
     DrawList shown_;  // what the screen shows
-    std::uint64_t textGeneration_ = 0;
     PresentCounts presents_;
     bool heard_ = false;   // events came in this frame
     int quietFrames_ = 0;  // frames in a row with no input and nothing big changing

@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/shared/FrameKeeping.h"
 #include "backends/shared/TextLine.h"
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr std::size_t kMaxFonts = 48;
+// A played frame draws some 40 lines at the most; the swelling warning and the rising texts
+// render a line for each size they pass through, which this bounds.
+constexpr std::size_t kMaxLines = 64;
+constexpr std::uint64_t kSweepEvery = 64;
 
 }  // namespace
+
+std::size_t TextDrawer::MaxLines() { return kMaxLines; }
 
 const char* TextDrawer::DefaultFontPath() {
 #ifdef MATCH3_DEFAULT_FONT
@@ -34,23 +40,21 @@ TextDrawer::TextDrawer(SDL_Renderer* renderer, std::string fontPath) : renderer_
 
 TextDrawer::~TextDrawer() {
     for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
-    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+    if (font_) TTF_CloseFont(font_);
     TTF_Quit();
 }
 
 TTF_Font* TextDrawer::FontOfSize(int pixels) {
-    if (auto it = fonts_.find(pixels); it != fonts_.end()) return it->second;
-    if (fonts_.size() >= kMaxFonts) {
-        // Sizes come and go with scaled labels; start afresh rather than keep them all. The
-        // fonts can go at once (a drawn line needs no font), the lines only at the end of the
-        // frame: this frame's draw list already names some of them.
-        for (auto& [size, font] : fonts_) TTF_CloseFont(font);
-        fonts_.clear();
-        letGoLines_ = true;
+    if (!font_) {
+        font_ = TTF_OpenFont(path_.c_str(), pixels);
+        if (font_) fontPixels_ = pixels;
+        return font_;
     }
-    TTF_Font* font = TTF_OpenFont(path_.c_str(), pixels);
-    if (font) fonts_[pixels] = font;
-    return font;
+    if (pixels != fontPixels_) {
+        fontPixels_ = TTF_SetFontSize(font_, pixels) == 0 ? pixels : 0;
+        if (fontPixels_ == 0) return nullptr;
+    }
+    return font_;
 }
 
 const TextDrawer::Line* TextDrawer::Render(const std::string& text, int pixels, TextLabel::Align align) {
@@ -85,22 +89,7 @@ void TextDrawer::Draw(const std::string& text, float pixelSize, Color colour, co
 }
 
 void TextDrawer::EndFrame() {
+    frame_keeping::LetGo(lines_, frame_, kKeepFrames, kMaxLines, frame_ % kSweepEvery == 0,
+                         [](auto it) { SDL_DestroyTexture(it->second.texture); });
     ++frame_;
-    if (letGoLines_) {
-        letGoLines_ = false;
-        for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
-        lines_.clear();
-        ++generation_;
-        return;
-    }
-    // Every 64 frames is often enough to look for lines gone out of use.
-    if (frame_ % 64 != 0) return;
-    for (auto it = lines_.begin(); it != lines_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            SDL_DestroyTexture(it->second.texture);
-            it = lines_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Text through SDL2_ttf: one font file, opened at each pixel size it is drawn at, and the
-// rendered lines kept while they are in use (a score changes a few times a second; a caption
-// never does).
+// Text through SDL2_ttf: one font file, opened once and set to each pixel size a line is
+// rendered at, and the rendered lines kept while they are in use (a score changes a few times
+// a second; a caption never does) and never more than MaxLines() of them. A font opened at
+// each size kept a face of its own, some 200 KB each: a swelling warning or a rising text
+// opened dozens.
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -33,14 +35,13 @@ public:
 
     using Placement = TextPlacement;
     void Draw(const std::string& text, float pixelSize, Color colour, const Placement& where, std::vector<DrawOp>& out) override;
-    // Frees what this frame let go: lines are never freed while a frame is being collected.
+    // Lets go of lines out of use: never while a frame is being collected, and never one this
+    // frame drew.
     void EndFrame();
-    // Counts the times every line was let go at once (too many sizes), so that the last
-    // frame's drawing, which names them, is not compared with.
-    std::uint64_t Generation() const { return generation_; }
-    // How many rendered lines and opened font sizes are kept now.
+    // How many rendered lines and opened fonts are kept now.
     std::size_t LineCount() const { return lines_.size(); }
-    std::size_t FontCount() const { return fonts_.size(); }
+    std::size_t FontCount() const { return font_ ? 1 : 0; }
+    static std::size_t MaxLines();
 
     static const char* DefaultFontPath();
 
@@ -55,10 +56,9 @@ private:
 
     SDL_Renderer* renderer_;
     std::string path_;
-    std::map<int, TTF_Font*> fonts_;
+    TTF_Font* font_ = nullptr;
+    int fontPixels_ = 0;
     // Looked up by a view of the text, so a frame's look-ups copy no strings.
     std::map<std::tuple<std::string, int, int>, Line, std::less<>> lines_;
     std::uint64_t frame_ = 0;
-    std::uint64_t generation_ = 0;
-    bool letGoLines_ = false;  // too many sizes this frame: every line goes at its end
 };

@@ -11,6 +11,7 @@
 #endif
 
 #include "backends/shared/Art.h"
+#include "backends/shared/FrameKeeping.h"
 #include "engine/Log.h"
 
 namespace {
@@ -32,10 +33,14 @@ constexpr std::size_t kTrimAfter = 512 * 1024;
 #endif
 // Every 64 frames is often enough to look for art gone out of use.
 constexpr std::uint64_t kSweepEvery = 64;
+// More than a played frame ever draws (some 140 at the most) and the Menu's pulsing button
+// in all its sizes: a screen that keeps asking for new sizes cannot pile up more.
+constexpr std::size_t kMaxPictures = 192;
 
 }  // namespace
 
 int ArtCache::BackdropBlock() { return kBackdropDivisor; }
+std::size_t ArtCache::MaxPictures() { return kMaxPictures; }
 
 ArtCache::~ArtCache() {
     for (auto& [key, entry] : entries_) uploader_.Release(entry.texture);
@@ -122,21 +127,16 @@ std::size_t ArtCache::Bytes() const {
 }
 
 void ArtCache::EndFrame() {
+    std::size_t freed = 0;
+    std::size_t gone = frame_keeping::LetGo(entries_, frame_, kKeepFrames, kMaxPictures, frame_ % kSweepEvery == 0, [&](auto it) {
+        freed += static_cast<std::size_t>(std::get<1>(it->first)) * static_cast<std::size_t>(std::get<2>(it->first)) * 4;
+        uploader_.Release(it->second.texture);
+    });
     ++frame_;
     waitedBefore_.swap(waiting_);
     waiting_.clear();
-    if (frame_ % kSweepEvery != 0) return;
-    std::size_t freed = 0;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            for (Recent& r : recent_) r = {};
-            freed += static_cast<std::size_t>(std::get<1>(it->first)) * static_cast<std::size_t>(std::get<2>(it->first)) * 4;
-            uploader_.Release(it->second.texture);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    if (gone > 0)
+        for (Recent& r : recent_) r = {};
 #if defined(__GLIBC__)
     // Pictures of a screen that has gone (a game-over panel, an ad's page) free megabytes
     // among what stays; without this the heap keeps their pages and RSS steps up with each.

@@ -1,7 +1,8 @@
 #pragma once
 // Pictures of the game's art, painted on first use at the pixel size they are drawn at and
-// kept while they are in use (as the back end's own pictures, through its PictureUploader). Art that has not been drawn for a few seconds is let go, so a
-// pulsing button or a window being resized does not pile up textures.
+// kept while they are in use (as the back end's own pictures, through its PictureUploader).
+// Art that has not been drawn for a few seconds is let go, and beyond MaxPictures() the art
+// drawn longest ago, so a pulsing button or a window being resized does not pile up textures.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -34,6 +35,7 @@ public:
         : uploader_(uploader), newSizes_(newSizes) {}
     // The backdrop's pixels are this many output pixels wide and high.
     static int BackdropBlock();
+    static std::size_t MaxPictures();
     ~ArtCache() override;
     ArtCache(const ArtCache&) = delete;
     ArtCache& operator=(const ArtCache&) = delete;
