@@ -76,20 +76,9 @@ const sqlite::Layout kLayout{
     "prefs",
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK (type IN ('int','string')), value NOT NULL)",
-    [](sqlite::Connection& db) -> std::string {
-        try {
-            db.Prepare("SELECT key, type, value FROM prefs LIMIT 0");
-        } catch (const sqlite::Error& e) {
-            return e.what();
-        }
-        // Without a unique key a new row would sit behind the old one, and every save after
-        // the first would be lost without a word.
-        const std::string unique = db.Scalar(
-            "SELECT 1 FROM pragma_index_list('prefs') AS i WHERE i.\"unique\" = 1 AND "
-            "(SELECT COUNT(*) FROM pragma_index_info(i.name)) = 1 AND "
-            "(SELECT name FROM pragma_index_info(i.name)) = 'key'");
-        return unique == "1" ? "" : "its key column is not unique";
-    },
+    "key, type, value",
+    "key",
+    "its key column is not unique",
 };
 
 // A row as stored: a row whose value does not match its type is reported, not guessed at.

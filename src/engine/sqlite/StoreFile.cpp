@@ -32,6 +32,20 @@ std::string Timestamp() {
     return text;
 }
 
+// Why an existing table of the layout's name cannot be used, or "" when it can: a column
+// the game reads is missing, or its rows are not one per key.
+std::string LayoutProblem(Connection& db, const Layout& layout) {
+    try {
+        db.Prepare(("SELECT " + std::string(layout.columns) + " FROM " + layout.table + " LIMIT 0").c_str());
+    } catch (const Error& e) {
+        return e.what();
+    }
+    const std::string unique = db.Scalar(
+        std::string("SELECT 1 FROM pragma_index_list('") + layout.table + "') AS i WHERE i.\"unique\" = 1 AND "
+        "(SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(i.name) ORDER BY seqno)) = '" +
+        layout.key + "'");
+    return unique == "1" ? "" : layout.keyProblem;
+}
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file) {
@@ -99,7 +113,7 @@ Opened OpenStoreFile(const std::filesystem::path& file, const Layout& layout, bo
         if (id != "0" && id != kApplicationId) return fail(Outcome::NotOurs, "it belongs to another program (application id " + id + ")");
         if (!hasTable && !others.empty()) return fail(Outcome::NotOurs, "it holds another program's tables (" + others + ")");
         if (hasTable)
-            if (std::string problem = layout.problem(db); !problem.empty())
+            if (std::string problem = LayoutProblem(db, layout); !problem.empty())
                 return fail(Outcome::Damaged, "its " + std::string(layout.table) + " table has another layout: " + problem);
         if (!readOnly) {
             db.Exec("PRAGMA journal_mode = WAL");

@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,8 +16,11 @@ namespace sqlite {
 struct Layout {
     const char* table;   // the table the game keeps its rows in
     const char* create;  // CREATE TABLE IF NOT EXISTS for it
-    // Why an existing table of that name cannot be used, or "" when it can.
-    std::function<std::string(Connection&)> problem;
+    const char* columns;  // the columns the game reads and writes, as "a, b, c"
+    // The columns of its one-row-per-key index, in order, as "a,b": without that unique key a
+    // new row would sit behind the old one, and every save after the first would be lost.
+    const char* key;
+    const char* keyProblem;  // what to say when the table has no such key
 };
 
 struct Opened {

@@ -12,18 +12,10 @@ const sqlite::Layout kLayout{
     "CREATE TABLE IF NOT EXISTS leaderboard ("
     " board TEXT NOT NULL, player TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
     " PRIMARY KEY (board, player))",
-    [](sqlite::Connection& db) -> std::string {
-        try {
-            db.Prepare("SELECT board, player, name, score FROM leaderboard LIMIT 0");
-        } catch (const sqlite::Error& e) {
-            return e.what();
-        }
-        // The upsert keeps one row per board and player only with a key on exactly those two.
-        const std::string unique = db.Scalar(
-            "SELECT 1 FROM pragma_index_list('leaderboard') AS i WHERE i.\"unique\" = 1 AND "
-            "(SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(i.name) ORDER BY seqno)) = 'board,player'");
-        return unique == "1" ? "" : "board and player do not form its key";
-    },
+    "board, player, name, score",
+    // The upsert keeps one row per board and player only with a key on exactly those two.
+    "board,player",
+    "board and player do not form its key",
 };
 
 constexpr const char* kUpsert =
