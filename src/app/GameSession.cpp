@@ -6,8 +6,8 @@
 
 #include "engine/ClassWide.h"
 #include "engine/Log.h"
-#include "engine/prefs/DataFolder.h"
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/DataFolder.h"
+#include "engine/storage/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "services/AdService.h"
 #include "services/GamesService.h"
