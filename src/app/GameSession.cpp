@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/FolderLock.h"
@@ -16,7 +16,7 @@
 
 GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
-    ResetRunState();
+    ClassWide::ResetAll();
     std::unique_ptr<PreferenceStore> store;
     std::optional<std::filesystem::path> folder;
     try {
