@@ -32,6 +32,8 @@
 #include "engine/TaskQueue.h"
 #include "engine/Tween.h"
 
+class CanvasScaler;
+
 class Engine {
 public:
     Engine();
@@ -95,6 +97,9 @@ public:
     bool HasFocus() const { return hasFocus_; }
 
     AudioOutput* audio = nullptr;
+    // Whether anyone will look at this engine's frames. The headless game's are never drawn:
+    // what is only there to be seen (a slide, a burst, a rising text) then skips its work.
+    bool framesSeen = true;
     LinkOpener* links = nullptr;
 
 private:
@@ -125,6 +130,8 @@ private:
     bool pressedThisFrame_ = false;
     Vec2 pointerPosition_{};
     Ref<SceneObject> pressed_;
+    // The canvas scaler last found: a scene has one, and the UI asks for it every frame.
+    mutable Ref<CanvasScaler> scaler_;
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     bool hasFocus_ = true;
