@@ -12,6 +12,7 @@ EM_JS(int, match3_audio_buffer, (const std::int16_t* samples, int frames, int ra
 EM_JS(void, match3_audio_play, (int buffer, int loop, double volume, int source),
       { Module.match3Audio.play(buffer, loop !== 0, volume, source); });
 EM_JS(void, match3_audio_stop, (int source), { Module.match3Audio.stop(source); });
+EM_JS(void, match3_audio_silent, (int silent), { Module.match3Audio.setSilent(silent !== 0); });
 
 namespace {
 // As the desktop's mixer sets them.
@@ -69,3 +70,9 @@ void WebAudio::Update() {
 }
 
 void WebAudio::Unlock() { unlocked_ = true; }
+
+void WebAudio::SetSilent(bool silent) {
+    if (silent == silent_) return;
+    silent_ = silent;
+    match3_audio_silent(silent ? 1 : 0);
+}
