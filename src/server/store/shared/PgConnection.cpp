@@ -31,7 +31,7 @@ int PgResult::affected() const { return std::atoi(PQcmdTuples(r_.get())); }
 PgConnection::PgConnection(const std::string& conninfo) {
     // Give up on an unreachable server in a few seconds rather than hang a request.
     const char* keys[] = {"dbname", "connect_timeout", "options", "application_name", nullptr};
-    const char* values[] = {conninfo.c_str(), "3", "-c synchronous_commit=on", "match3-server", nullptr};
+    const char* values[] = {conninfo.c_str(), "3", "-c synchronous_commit=on -c client_min_messages=warning", "match3-server", nullptr};
     conn_ = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
         std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";

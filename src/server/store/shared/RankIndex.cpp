@@ -193,15 +193,14 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
     }
 }
 
-void RankIndex::Check(const BoardKey& key) {
+void RankIndex::Check(const BoardKey& key, std::int64_t settledMs) {
     const RankKeys keys = KeysOf(key);
     const RedisReply mark = link_->run(keys.index, RedisCommand{"ZSCORE", keys.mark, kMarkMember});
     if (mark.isNil()) {
         Rebuild(key, false);
         return;
     }
-    // Submits in flight may hold bests the index has yet to get: only settled ones count.
-    const std::uint64_t settled = source_.HighestTie(key, 2000);
+    const std::uint64_t settled = source_.HighestTie(key, settledMs);
     const auto held = ParseFolded(mark.text);
     if (!held || *held < settled) Rebuild(key, true);
 }

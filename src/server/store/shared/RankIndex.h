@@ -59,8 +59,9 @@ public:
     // Merges the record into the index and sets its mark. Without `force`, an index that has
     // its mark (rebuilt by another server meanwhile) is left alone.
     void Rebuild(const BoardKey& key, bool force);
-    // Rebuilds the index if its mark is missing or behind the record's settled bests.
-    void Check(const BoardKey& key);
+    // Rebuilds the index if its mark is missing or behind the record's bests older than
+    // `settledMs` (younger ones may still be on their way).
+    void Check(const BoardKey& key, std::int64_t settledMs);
 
     RedisLink& link() { return *link_; }
 

@@ -381,7 +381,7 @@ void SharedStore::CheckIndexes() {
             if (i < dirtyCount)
                 index_->Rebuild(keys[i], true);
             else
-                index_->Check(keys[i]);
+                index_->Check(keys[i], options_.settledMs);
         } catch (const std::exception& e) {
             if (i < dirtyCount) {
                 std::lock_guard lock(dirtyMutex_);

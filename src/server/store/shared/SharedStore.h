@@ -22,6 +22,8 @@ struct SharedStoreOptions {
     bool cluster = false;
     std::vector<std::string> boards;     // whose current indexes are checked against the record
     int checkEverySeconds = 5;
+    // Bests younger than this may still be on their way to the index: a check leaves them be.
+    std::int64_t settledMs = 2000;
 };
 
 // The store several servers share: PostgreSQL holds the record and is written first, with
