@@ -24,7 +24,15 @@ public:
         : pool_([where] { return std::make_unique<RedisConnection>(where); }) {}
     using RedisLink::run;
     std::vector<RedisReply> run(std::string_view, const std::vector<RedisCommand>& commands) override {
-        return pool_.use([&](RedisConnection& c) { return c.pipeline(commands); });
+        try {
+            return pool_.use([&](RedisConnection& c) { return c.pipeline(commands); });
+        } catch (const StoreUnreachable&) {
+            // A kept connection may be one the server dropped (a restart, an idle timeout):
+            // every idle one is as stale, so once more on a new one. The index's commands
+            // may run twice: each is idempotent.
+            pool_.clear();
+            return pool_.use([&](RedisConnection& c) { return c.pipeline(commands); });
+        }
     }
 
 private:
