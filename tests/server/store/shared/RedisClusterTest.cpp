@@ -105,11 +105,14 @@ TEST_F(RedisClusterTest, FollowsAskWhileASlotMigratesAndMovedOnceItHasMoved) {
     EXPECT_EQ(cluster->movedSeen(), movedBefore) << "the next command goes straight to the new owner";
 }
 
-TEST_F(RedisClusterTest, ReconnectsWhenTheNodesDropItsConnections) {
+TEST_F(RedisClusterTest, ReconnectsWhenANodeDropsItsConnection) {
     const std::string key = "{" + shared_services::freshTag("drop") + "}";
     ASSERT_EQ(cluster->run(key, RedisCommand{"SET", key, "kept"}).text, "OK");
-    for (const auto& n : seeds) on(n, {"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"});
+    // Only this client's own connection: other tests share the cluster.
+    const auto id = cluster->run(key, RedisCommand{"CLIENT", "ID"}).integer;
+    ASSERT_EQ(on(cluster->ownerOf(RedisCluster::keySlot(key)), {"CLIENT", "KILL", "ID", std::to_string(id)}).integer, 1);
     EXPECT_EQ(cluster->run(key, RedisCommand{"GET", key}).text, "kept");
+    EXPECT_NE(cluster->run(key, RedisCommand{"CLIENT", "ID"}).integer, id) << "a new connection";
 }
 
 TEST(RedisClusterSeeds, NoSeedThatAnswersIsAClearError) {
