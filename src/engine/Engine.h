@@ -96,6 +96,7 @@ public:
 
     AudioOutput* audio = nullptr;
     LinkOpener* links = nullptr;
+    TextPrompt* prompt = nullptr;  // none where the platform has no way to ask for text
 
 private:
     void HandleEvent(const InputEvent& event);

@@ -178,9 +178,8 @@ std::size_t CharacterLength(const std::string& text, std::size_t at) {
     if (length == 2 && lead < 0xC2) return 0;  // an overlong form
     return length;
 }
+}  // namespace
 
-// The name as it is shown: at most 16 columns, each character whole, control characters and
-// bytes that are not UTF-8 as \xNN, so that a name can neither move the cursor nor break the line.
 std::string ShownName(const std::string& name) {
     std::string shown;
     std::size_t columns = 0;
@@ -207,7 +206,6 @@ std::string ShownName(const std::string& name) {
     }
     return shown + std::string(kNameColumns - columns, ' ');
 }
-}  // namespace
 
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
                                           bool markLocal) {
