@@ -15,7 +15,7 @@
 #include "app/Options.h"
 #include "engine/RunContext.h"
 #include "engine/net/Network.h"
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/FolderLock.h"
 
 // Installs the games service the options ask for in the current run: the shared board at
 // options.leaderboard, else the local stand-in (its scores in folder, or in memory). False,

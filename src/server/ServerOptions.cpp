@@ -1,0 +1,114 @@
+#include "server/ServerOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace server {
+namespace {
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+bool ParseRate(std::string_view text, double& out) {
+    unsigned whole = 0;
+    if (!ParseNumber(text, whole)) return false;
+    out = whole;
+    return true;
+}
+
+bool ParseListen(std::string_view text, ServerOptions& options) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::uint16_t port = 0;
+    if (!ParseNumber(text.substr(colon + 1), port)) return false;
+    options.listenAddress = std::string(text.substr(0, colon));
+    options.listenPort = port;
+    return true;
+}
+
+std::vector<std::string> SplitCommas(std::string_view text) {
+    std::vector<std::string> parts;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        parts.emplace_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string ServerUsage() {
+    return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
+           "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
+           "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
+           "  --listen ADDR:PORT   where to answer (default 127.0.0.1:8080; port 0 picks a free one)\n"
+           "  --store KIND         embedded (an SQLite file in --data) or postgres\n"
+           "  --data DIR           the embedded store's folder (default .)\n"
+           "  --static DIR         also serve the web build's files from DIR\n"
+           "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
+           "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
+           "  --max-score N        the highest score one game may submit\n"
+           "  --load-players N     write N players with one score each in one go, then exit\n"
+           "  --bench-requests F   with --load-players: write signed submits for the benchmark to F\n";
+}
+
+ParsedOptions ParseServerOptions(int argc, char** argv) {
+    ServerOptions options;
+    auto fail = [](std::string message) {
+        ParsedOptions parsed;
+        parsed.message = "match3-server: " + message + "\n" + ServerUsage();
+        parsed.error = true;
+        return parsed;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--help" || flag == "-h") return ParsedOptions{std::nullopt, ServerUsage(), false};
+        if (i + 1 >= argc) return fail("missing value after " + std::string(flag));
+        const std::string_view value = argv[++i];
+        bool ok = true;
+        if (flag == "--listen") {
+            ok = ParseListen(value, options);
+        } else if (flag == "--store") {
+            options.store = std::string(value);
+            ok = options.store == "embedded" || options.store == "postgres";
+        } else if (flag == "--data") {
+            options.dataDir = std::string(value);
+        } else if (flag == "--static") {
+            options.staticDir = std::string(value);
+        } else if (flag == "--boards") {
+            options.boards = SplitCommas(value);
+            ok = !options.boards.empty();
+        } else if (flag == "--threads") {
+            ok = ParseNumber(value, options.threads) && options.threads <= 1024;
+        } else if (flag == "--address-rate") {
+            ok = ParseRate(value, options.addressRate);
+        } else if (flag == "--player-rate") {
+            ok = ParseRate(value, options.playerRate);
+        } else if (flag == "--max-score") {
+            ok = ParseNumber(value, options.maxScore) && options.maxScore > 0;
+        } else if (flag == "--load-players") {
+            std::size_t count = 0;
+            ok = ParseNumber(value, count) && count > 0;
+            options.loadPlayers = count;
+        } else if (flag == "--bench-requests") {
+            options.benchRequestsFile = std::string(value);
+        } else if (flag == "--bench-count") {
+            ok = ParseNumber(value, options.benchRequests);
+        } else {
+            return fail("unknown option " + std::string(flag));
+        }
+        if (!ok) return fail("bad value for " + std::string(flag) + ": " + std::string(value));
+    }
+    if (options.benchRequestsFile && !options.loadPlayers) return fail("--bench-requests needs --load-players");
+    return ParsedOptions{options, {}, false};
+}
+
+}  // namespace server

@@ -1,0 +1,38 @@
+#pragma once
+// match3-server's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerOptions {
+    std::string listenAddress = "127.0.0.1";
+    std::uint16_t listenPort = 8080;
+    std::string store = "embedded";  // embedded | postgres
+    std::string dataDir = ".";       // where the embedded store keeps leaderboard-server.db
+    std::optional<std::string> staticDir;
+    std::vector<std::string> boards{"main"};
+    unsigned threads = 0;  // 0: a pool sized from the machine
+    // Requests a second from one address, and signed requests a second from one player, each
+    // with a burst of ten times that; 0 switches a limit off (benchmarks).
+    double addressRate = 50;
+    double playerRate = 5;
+    std::int64_t maxScore = 0;  // 0: the built-in plausibility ceiling
+    // Bulk load instead of serving: this many players with one score each, then exit.
+    std::optional<std::size_t> loadPlayers;
+    std::optional<std::string> benchRequestsFile;  // with --load-players: signed submits for wrk
+    std::size_t benchRequests = 0;
+};
+
+struct ParsedOptions {
+    std::optional<ServerOptions> options;  // absent: print `message` and exit
+    std::string message;                   // the usage or what was wrong
+    bool error = false;
+};
+
+ParsedOptions ParseServerOptions(int argc, char** argv);
+std::string ServerUsage();
+
+}  // namespace server
