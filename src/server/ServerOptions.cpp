@@ -47,12 +47,14 @@ std::vector<std::string> SplitCommas(std::string_view text) {
 std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
            "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--timeout-ms N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
            "  --listen ADDR:PORT   where to answer (default 127.0.0.1:8080; port 0 picks a free one)\n"
            "  --store KIND         embedded (an SQLite file in --data) or postgres\n"
            "  --data DIR           the embedded store's folder (default .)\n"
            "  --static DIR         also serve the web build's files from DIR\n"
+           "  --timeout-ms N       cut off a client whose request or read of an answer takes longer (10000)\n"
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
            "  --max-score N        the highest score one game may submit\n"
@@ -88,6 +90,8 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             ok = !options.boards.empty();
         } else if (flag == "--threads") {
             ok = ParseNumber(value, options.threads) && options.threads <= 1024;
+        } else if (flag == "--timeout-ms") {
+            ok = ParseNumber(value, options.timeoutMs) && options.timeoutMs > 0;
         } else if (flag == "--address-rate") {
             ok = ParseRate(value, options.addressRate);
         } else if (flag == "--player-rate") {
