@@ -6,11 +6,6 @@
 
 namespace server {
 
-namespace {
-// A shard with this many buckets drops the full ones before it grows further.
-constexpr std::size_t kPruneAt = 4096;
-}  // namespace
-
 RateLimiter::RateLimiter(const Clock& clock, double rate, double burst) : clock_(clock), rate_(rate), burst_(burst) {}
 
 double RateLimiter::Refilled(const Bucket& bucket, std::int64_t nowMs) const {
@@ -23,8 +18,11 @@ int RateLimiter::Take(const std::string& key) {
     const std::int64_t now = clock_.NowMs();
     Shard& shard = shards_[std::hash<std::string>{}(key) % kShards];
     std::lock_guard<std::mutex> guard(shard.lock);
-    if (shard.buckets.size() >= kPruneAt) {
+    // A shard that has grown drops the buckets that are full again. Under a flood of new keys
+    // the next pruning waits until the shard has doubled, so each request stays O(1) on average.
+    if (shard.buckets.size() >= shard.pruneAt) {
         std::erase_if(shard.buckets, [&](const auto& item) { return Refilled(item.second, now) >= burst_; });
+        shard.pruneAt = std::max<std::size_t>(4096, 2 * shard.buckets.size());
     }
     auto [it, fresh] = shard.buckets.try_emplace(key, Bucket{burst_, now});
     Bucket& bucket = it->second;

@@ -26,6 +26,7 @@ private:
     struct Shard {
         std::mutex lock;
         std::unordered_map<std::string, Bucket> buckets;
+        std::size_t pruneAt = 4096;
     };
     double Refilled(const Bucket& bucket, std::int64_t nowMs) const;
 
