@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/EngineState.h"
-#include "engine/Events.h"
+#include "engine/InputEvent.h"
 #include "engine/Routine.h"
 #include "engine/RunContext.h"
 #include "engine/SceneManager.h"
@@ -94,8 +94,13 @@ public:
     bool QuitRequested() const { return quitRequested_; }
     bool HasFocus() const { return hasFocus_; }
 
+    // The back end's; it lets go of them with ReleaseServices before they go.
     AudioOutput* audio = nullptr;
     LinkOpener* links = nullptr;
+    // Before a back end's audio and links go: the scenes go first, while the audio still
+    // lives (their audio sources stop their voices as they go); nothing is played or opened
+    // after.
+    void ReleaseServices();
 
 private:
     void HandleEvent(const InputEvent& event);
