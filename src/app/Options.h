@@ -18,6 +18,8 @@ struct GameOptions {
     std::optional<std::string> saveRecords;
     // A record to play back instead of a game.
     std::optional<std::string> replay;
+    // The shared leaderboard's address (--leaderboard URL); none keeps the local stand-in.
+    std::optional<std::string> leaderboard;
     // Desktop and screenshot words are kept for the desktop front end to read.
     std::vector<std::string> desktopArgs;
 };
