@@ -109,7 +109,10 @@ decltype(auto) SharedStore::Index(F&& f) {
 SharedStore::SharedStore(SharedStoreOptions options)
     : options_(std::move(options)), pg_([conninfo = options_.postgres] { return std::make_unique<PgConnection>(conninfo); }) {
     try {
-        pg_.use([](PgConnection& db) { EnsureSchema(db); });
+        const std::string database = pg_.use([](PgConnection& db) {
+            EnsureSchema(db);
+            return std::string(db.exec("SELECT current_database()").text(0, 0));
+        });
         std::unique_ptr<RedisLink> link;
         if (options_.cluster)
             link = std::make_unique<RedisCluster>(options_.redis);
@@ -119,7 +122,7 @@ SharedStore::SharedStore(SharedStoreOptions options)
             throw std::invalid_argument("the shared store needs one Redis address, or a cluster's");
         // Fail at start, not at the first request, when Redis is not there.
         link->run("m3:{start}", RedisCommand{"PING"});
-        index_ = std::make_unique<RankIndex>(std::move(link), static_cast<RankSource&>(*this));
+        index_ = std::make_unique<RankIndex>(std::move(link), static_cast<RankSource&>(*this), database);
     } catch (const StoreUnreachable& e) {
         throw StoreUnavailable(e.what());
     } catch (const StoreRefused& e) {

@@ -151,7 +151,7 @@ TEST_F(SharedStoreFaultTest, PostgresRefusingConnectionsIsAClear503AndNothingIsA
     const std::string db = shared_services::freshTag("m3fault");
     PgConnection admin(options.postgres);
     admin.exec("CREATE DATABASE " + db);  // a name made here, of letters and digits
-    options.postgres += " dbname=" + db;
+    options.postgres = shared_services::withDatabase(options.postgres, db);
     {
         SharedStore store(options);
         const std::string ann = NewPlayer(store);
