@@ -138,16 +138,16 @@ void BoardScreen::Build() {
     Text(panel, "LeaderboardTitle", {0, 720, 0}, "Leaderboard", 80, Colors::White);
 
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    float x = -330;
+    float x = -310;
     for (games::Span span : games::kSpans) {
-        Button& tab = overlay::ButtonObject(panel, SpanObject(span), {x, 590, 0}, {310, 100}, "button_span");
+        Button& tab = overlay::ButtonObject(panel, SpanObject(span), {x, 590, 0}, {290, 100}, "button_span");
         tab.Object().Add<TextLabel>().text = SpanCaption(span);
         tab.Object().Find<TextLabel>()->fontSize = 44;
         tab.Object().Find<TextLabel>()->color = span == span_ ? kGold : kDim;
         tab.onClick.Add([self, span] {
             if (auto s = self.lock()) s->ShowSpan(span);
         });
-        x += 330;
+        x += 310;
     }
 
     std::string notice = notice_;
