@@ -184,9 +184,9 @@ void BoardScreen::Build() {
     }
 
     const std::string name = client ? client->PlayerName() : "";
-    if (!name.empty()) Text(panel, "LeaderboardName", {-120, -560, 0}, "Name: " + Shown(name), 44, Colors::White);
+    if (!name.empty()) Text(panel, "LeaderboardName", {-150, -560, 0}, "Name: " + Shown(name), 44, Colors::White);
     if (Engine::Current().prompt && !offline) {
-        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", {330, -560, 0}, {280, 96}, "button_rename");
+        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", {320, -560, 0}, {250, 96}, "button_rename");
         rename.Object().Add<TextLabel>().text = "Rename";
         rename.Object().Find<TextLabel>()->fontSize = 44;
         rename.onClick.Add([self] {
