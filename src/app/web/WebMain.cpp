@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "persistence/SaveData.h"
 #include "scenes/SceneNames.h"
 #include "services/GamesService.h"
 
@@ -86,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
     Engine& engine = game->backend->engine();
     if (engine.QuitRequested()) return 0;
     game->backend->Frame(nowMs);
+    game->backend->Audio().SetSilent(SaveData::MusicOnOff != "ON" && SaveData::SFXOnOff != "ON");
     return engine.QuitRequested() ? 0 : 1;
 }
 

@@ -117,21 +117,44 @@
     paintMs: 0,
   };
 
-  // Sound: Web Audio, started by the first touch, click or key.
+  // Sound: Web Audio. The context is made at boot, suspended, so that the first touch only
+  // resumes it (making one inside a touch handler stalls the page); a browser may refuse a
+  // resume that is not a gesture's, or take it late, so every gesture asks again until it
+  // runs. While both switches are off (or the page is hidden) it is suspended again.
   Module.match3Audio = {
     context: null,
     buffers: [],
     loops: new Map(),
-    ensure() {
-      if (!this.context) {
-        const Context = window.AudioContext || window.webkitAudioContext;
-        if (!Context) return null;
+    silent: false,
+    create() {
+      if (this.context) return this.context;
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return null;
+      try {
         this.context = new Context();
+      } catch (error) {
+        return null;
       }
+      if (this.context.state !== "suspended") this.context.suspend();
       return this.context;
     },
+    // Whether sound should be running now: after a gesture, with a switch on, page shown.
+    wanted() { return soundUnlocked && !this.silent && !isHidden; },
+    settle() {
+      const audio = this.context;
+      if (!audio) return;
+      if (this.wanted()) {
+        if (audio.state !== "running") audio.resume().catch(() => { /* asked again at the next gesture */ });
+      } else if (audio.state === "running") {
+        audio.suspend();
+      }
+    },
+    setSilent(silent) {
+      this.silent = silent;
+      this.settle();
+    },
     buffer(pointer, frames, rate) {
-      const audio = this.ensure();
+      const audio = this.context;
       if (!audio || frames <= 0) return 0;
       const buffer = audio.createBuffer(2, frames, rate);
       const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
@@ -167,12 +190,13 @@
   };
   let soundUnlocked = false;
   function unlockSound() {
-    if (soundUnlocked) return;
-    const audio = Module.match3Audio.ensure();
+    const audio = Module.match3Audio.context;
     if (!audio) return;
-    soundUnlocked = true;
-    audio.resume();
-    Module._match3_audio_unlocked();
+    if (!soundUnlocked) {
+      soundUnlocked = true;
+      Module._match3_audio_unlocked();
+    }
+    Module.match3Audio.settle();
   }
 
   // Storage: the data folder in IndexedDB, copied back after every flush (WebStorage.h).
@@ -375,11 +399,21 @@
       if (event.key === "Escape") Module._match3_back(0);
       if (event.key === "Backspace") Module._match3_back(1);
     });
-    // The phone's back gesture is the browser's back: an entry of our own catches it.
-    history.pushState({ match3: true }, "");
+    // The phone's back gesture is the browser's back: an entry of our own on top catches it.
+    // A reload finds ours on top already and adds none, so leaving never takes more than
+    // one gesture more than it would without the game. In the Menu the gesture leaves the
+    // page, as the back key there quits the game: the game quits (everything is stored) and
+    // the browser goes on back to the page before, where there is one.
+    const ours = () => history.state && history.state.match3 === true;
+    if (!ours()) history.pushState({ match3: true }, "");
     window.addEventListener("popstate", () => {
-      if (quit) return;
+      if (quit || ours()) return;
+      const now = window.match3State();
       Module._match3_back(0);
+      if (now.scene === "Menu" && !now.popup) {
+        history.back();
+        return;
+      }
       history.pushState({ match3: true }, "");
     });
     window.addEventListener("resize", resize);
@@ -401,13 +435,13 @@
     if (isHidden) return;
     isHidden = true;
     Module._match3_page_hidden();
-    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.suspend();
+    Module.match3Audio.settle();
   }
   function shown() {
     if (!isHidden) return;
     isHidden = false;
     Module._match3_page_shown();
-    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.resume();
+    Module.match3Audio.settle();
   }
 
   // Frames: one a display refresh while the page shows (a hidden page gets none).
@@ -423,8 +457,14 @@
       return;
     }
     ++Module.match3Frames;
-    if (Module.match3FirstFrameMs === undefined) Module.match3FirstFrameMs = performance.now();
+    if (Module.match3FirstFrameMs === undefined) firstFrameShown();
     requestAnimationFrame(frame);
+  }
+  // The loading screen gives way to the game's first frame.
+  function firstFrameShown() {
+    Module.match3FirstFrameMs = performance.now();
+    canvas.style.visibility = "visible";
+    document.getElementById("loading").remove();
   }
   // The Menu's exit and back key quit the game as on a phone: everything is stored, and a
   // plain screen starts it again on a tap.
@@ -472,6 +512,7 @@
   });
 
   Module.match3Boot = function () {
+    Module.match3Audio.create();
     openStorage((kept, error) => {
       Module.match3Storage.kept = kept;
       const size = cssSize();
