@@ -37,6 +37,7 @@ void Engine::ReleaseServices() {
     scenes_.Unload();
     audio = nullptr;
     links = nullptr;
+    prompt = nullptr;
 }
 
 Engine& Engine::Current() {
