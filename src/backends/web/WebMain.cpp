@@ -12,6 +12,7 @@
 #include "app/GameSession.h"
 #include "app/StateView.h"
 #include "backends/web/WebBackend.h"
+#include "backends/web/WebHost.h"
 #include "backends/web/WebStorage.h"
 #include "board/BoardManager.h"
 #include "engine/Log.h"
@@ -80,6 +81,7 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
     Engine& engine = game->backend->engine();
     if (engine.QuitRequested()) return 0;
     game->backend->Frame(nowMs);
+    web_host::AfterFrame(engine);
     return engine.QuitRequested() ? 0 : 1;
 }
 

@@ -12,8 +12,8 @@ import android.view.Window;
 // One activity as the framework drives it: the checks call its callbacks in a phone's order;
 // a callback that does not reach its super is caught, as the framework catches it.
 public class Activity extends Context {
-    private final AssetManager assets = new AssetManager();
-    private final Window window = new Window() {};
+    private final AssetManager assets = AssetManager.fakeNew();
+    private final Window window = new Window(this) {};
     private boolean finished;
     private View content;
     private String fakeLeaderboard = "";

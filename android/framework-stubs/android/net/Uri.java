@@ -6,7 +6,7 @@ import java.net.URISyntaxException;
 // Read with java.net.URI, as Android's parser reads the addresses the shell meets: the path
 // comes back decoded, an absent port is -1.
 public abstract class Uri {
-    public Uri() {}
+    private Uri() {}
 
     public static Uri parse(String uriString) { return new Parsed(uriString); }
     public abstract String getScheme();

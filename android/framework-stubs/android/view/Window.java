@@ -3,7 +3,7 @@ package android.view;
 public abstract class Window {
     private int flags;
 
-    public Window() {}
+    public Window(android.content.Context context) {}
     public void addFlags(int flags) {
         this.flags |= flags;
         android.FakeEvents.fakeRecord("Window.addFlags " + flags);

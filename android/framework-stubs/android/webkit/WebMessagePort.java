@@ -9,8 +9,7 @@ public abstract class WebMessagePort {
     private boolean closed;
     private final String fakeName;
 
-    public WebMessagePort() { this("port"); }
-    protected WebMessagePort(String name) { fakeName = name; }
+    WebMessagePort(String name) { fakeName = name; }
 
     public void postMessage(WebMessage message) {
         FakeEvents.fakeRecord("WebMessagePort.postMessage " + fakeName + " " + message.getData() + (closed ? " (closed)" : ""));

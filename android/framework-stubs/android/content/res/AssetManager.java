@@ -11,7 +11,9 @@ import java.util.TreeMap;
 public final class AssetManager {
     private final Map<String, byte[]> files = new TreeMap<>();
 
-    public AssetManager() {}
+    private AssetManager() {}
+
+    public static AssetManager fakeNew() { return new AssetManager(); }
 
     public InputStream open(String fileName) throws IOException {
         android.FakeEvents.fakeRecord("AssetManager.open " + fileName);
