@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
-#include "engine/prefs/DataFolder.h"
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/DataFolder.h"
+#include "engine/storage/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "services/AdService.h"
 #include "services/GamesService.h"
@@ -16,7 +16,7 @@
 
 GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
-    ResetRunState();
+    ClassWide::ResetAll();
     std::unique_ptr<PreferenceStore> store;
     std::optional<std::filesystem::path> folder;
     try {

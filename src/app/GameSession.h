@@ -10,7 +10,7 @@
 
 #include "app/Options.h"
 #include "engine/RunContext.h"
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/FolderLock.h"
 
 class GameSession {
 public:

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/prefs/DataFolder.h"
+#include "engine/storage/DataFolder.h"
 #include "services/standin/LeaderboardStore.h"
 #include "services/standin/LocalGames.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/Log.h"
 #include "engine/RunContext.h"
-#include "engine/prefs/DataFolder.h"
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/DataFolder.h"
+#include "engine/storage/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/SaveData.h"
 #include "persistence/zWrenDataPackString.h"

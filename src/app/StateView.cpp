@@ -68,9 +68,7 @@ std::string ControlsJson(Engine& engine, const Scene& scene) {
 // A swap that makes a line, as screen points of the tile to press and of its neighbour.
 std::string SwapJson(Engine& engine, const BoardManager& board) {
     if (board.tiles.Empty()) return "null";
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board.Kinds();
     std::vector<Swap> swaps = LineMakingSwaps(kinds);
     if (swaps.empty()) return "null";
     const Swap& swap = swaps.front();

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/EngineState.h"
-#include "engine/Events.h"
+#include "engine/InputEvent.h"
 #include "engine/Routine.h"
 #include "engine/RunContext.h"
 #include "engine/SceneManager.h"

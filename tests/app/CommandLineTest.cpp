@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/FolderLock.h"
 #include "persistence/TestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <iterator>
 
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -69,12 +69,12 @@ void SaveEarlierRun(const std::filesystem::path& folder) {
     SaveData::HighScore = 1000;
     ASSERT_TRUE(SaveData::SaveHighScore());
     SaveData::SaveHeartInfo(4);
-    ResetRunState();
+    ClassWide::ResetAll();
 }
 
 // What a game does with its records from start to quit; every value played stays readable.
 void StartAndPlay() {
-    ResetRunState();
+    ClassWide::ResetAll();
     EXPECT_TRUE(SaveData::LoadOption());
     SaveData::LoadHighScore();
     SaveData::LoadHeartInfo();
@@ -106,7 +106,7 @@ void StartAndPlay() {
 void ExpectPlayedRecordsIn(const std::filesystem::path& folder) {
     ActiveStore store(PreferenceStore::OpenFolder(folder));
     ASSERT_TRUE(store->OnDisk());
-    ResetRunState();
+    ClassWide::ResetAll();
     EXPECT_TRUE(SaveData::LoadHighScore());
     EXPECT_EQ(SaveData::HighScore, 4321);
     EXPECT_EQ(SaveData::LoadItemInfo(kItem, 5), 7);
@@ -266,7 +266,7 @@ TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver)
     for (int run = 0; run < 2; ++run) {
         ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
         LogCapture log;
-        ResetRunState();
+        ClassWide::ResetAll();
         EXPECT_FALSE(SaveData::LoadHighScore());
         EXPECT_EQ(SaveData::HighScore, 0);
         EXPECT_NE(AllLines(log.lines).find("kept in the store's table \"unreadable\""), std::string::npos) << AllLines(log.lines);
@@ -287,5 +287,5 @@ TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver)
     sqlite3_finalize(q);
     sqlite3_close(db);
     EXPECT_EQ(kept, std::vector<std::string>{std::string(SaveData::kHighScoreDataKey) + "=" + unreadable});
-    ResetRunState();
+    ClassWide::ResetAll();
 }

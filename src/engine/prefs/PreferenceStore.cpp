@@ -12,7 +12,7 @@
 #include "engine/Log.h"
 #include "engine/RunContext.h"
 #include "engine/sqlite/Database.h"
-#include "engine/sqlite/StoreFile.h"
+#include "engine/storage/StoreFile.h"
 
 namespace {
 

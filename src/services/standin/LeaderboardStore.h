@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/sqlite/Database.h"
-#include "engine/sqlite/StoreFile.h"
+#include "engine/storage/StoreFile.h"
 
 class LeaderboardError : public std::runtime_error {
 public:

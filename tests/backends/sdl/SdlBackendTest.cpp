@@ -25,9 +25,7 @@ namespace {
 constexpr int kSettleFrames = 90;
 
 Grid<const Sprite*> Kinds(const BoardManager& board) {
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board.Kinds();
     return kinds;
 }
 

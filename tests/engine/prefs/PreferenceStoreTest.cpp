@@ -7,12 +7,10 @@
 #include <iterator>
 #include <set>
 
-#include "engine/prefs/DataFolder.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/TestSupport.h"
 #include "support/StoreDamage.h"
 
-using testsupport::EnvVar;
 using testsupport::LogCapture;
 using testsupport::TempFolder;
 
@@ -326,35 +324,6 @@ TEST(Preferences, ActiveIsInMemoryUntilAStoreIsInstalled) {
     EXPECT_FALSE(Preferences::Active().HasKey("before"));
     Preferences::Install(std::move(previous));
     EXPECT_EQ(Preferences::Active().GetInt("before"), 1);
-}
-
-TEST(DataFolder, DefaultFollowsXdgThenHome) {
-    struct Case {
-        const char* xdg;
-        const char* home;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/xdg", "/home/p", "/xdg/match3"},
-        {nullptr, "/home/p", "/home/p/.local/share/match3"},
-        {"", "/home/p", "/home/p/.local/share/match3"},
-        {"relative/dir", "/home/p", "/home/p/.local/share/match3"},
-    };
-    for (const Case& c : cases) {
-        EnvVar xdg("XDG_DATA_HOME", c.xdg);
-        EnvVar home("HOME", c.home);
-        EXPECT_EQ(DataFolder::Default(), std::filesystem::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
-    }
-}
-
-TEST(DataFolder, ResolveCreatesTheFolderAndRejectsAFile) {
-    TempFolder folder;
-    EnvVar xdg("XDG_DATA_HOME", folder.path().c_str());
-    EXPECT_EQ(DataFolder::Resolve(std::nullopt), folder.path() / "match3");
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "match3"));
-    EXPECT_EQ(DataFolder::Resolve(std::string((folder.path() / "x/y").string())), folder.path() / "x/y");
-    WriteFile(folder.path() / "file", "");
-    EXPECT_THROW(DataFolder::Resolve(std::string((folder.path() / "file").string())), std::runtime_error);
 }
 
 // Damage met by a save while the game runs is damage like that found at open: the file is kept

@@ -1,4 +1,4 @@
-#include "engine/sqlite/StoreFile.h"
+#include "engine/storage/StoreFile.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

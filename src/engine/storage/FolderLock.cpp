@@ -1,4 +1,4 @@
-#include "engine/prefs/FolderLock.h"
+#include "engine/storage/FolderLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "engine/prefs/DataFolder.h"
+#include "engine/storage/DataFolder.h"
 
 #include <pwd.h>
 #include <unistd.h>
