@@ -1,8 +1,10 @@
 #include "app/HeadlessGame.h"
 
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
@@ -17,8 +19,8 @@
 #include "persistence/SaveData.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
+#include "services/online/OnlineGames.h"
 #include "services/standin/HouseAds.h"
-#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -237,15 +239,30 @@ private:
         earlyDismissal_ = Chance(0.3);
     }
 
+    // A real service answers in real time, which the virtual clock outruns: against one the
+    // player also waits a few real seconds.
+    template <class Condition>
+    bool AwaitService(Condition condition, double limit) {
+        if (Await(condition, limit)) return true;
+        if (!dynamic_cast<OnlineGames*>(&games::ActiveBackend())) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Frame();
+        }
+        return true;
+    }
+
     void LookAtLeaderboard() {
         Tap("MenuLeaderboardButton");
-        if (!Await([] { return LocalGames::Use().ScreenOpen(); }, 3)) return;
+        if (!AwaitService([&] { return Visible("LeaderboardScreen"); }, 3)) return;
         Pause(1.0);
         if (chaos_ && Chance(0.5))
             BackKey();
         else
             Tap("LeaderboardCloseButton");
-        Await([] { return !LocalGames::Use().ScreenOpen(); }, 2);
+        Await([&] { return !Visible("LeaderboardScreen"); }, 2);
     }
 
     // The shuffle control: spends an item, or with none left opens the popup, where the player
@@ -291,8 +308,8 @@ private:
 };
 }  // namespace
 
-int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
-    GameSession session(options, err);
+int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err, net::Network* network) {
+    GameSession session(options, err, network);
     if (!session.Ready()) return 1;
     std::uint64_t seed = options.seed.value_or(1);
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";

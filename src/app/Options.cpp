@@ -32,8 +32,9 @@ bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscre
 }  // namespace
 
 const char* GameUsage() {
-    return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
+    return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [--leaderboard URL] [desktop options]\n"
            "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
+           "                                    [--leaderboard URL]\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
            "                                    [--press NAME]... [--swap [--after N]]\n"
            "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
@@ -79,6 +80,9 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         } else if (word == "--data-dir") {
             if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
             options.dataDir = v;
+        } else if (word == "--leaderboard") {
+            if (!value(v) || v.empty()) return fail("--leaderboard needs the service's address, like http://127.0.0.1:8080");
+            options.leaderboard = v;
         } else if (word == "--fps") {
             if (!value(v)) return fail("--fps needs a number");
             if (!ParseDouble(v, options.fps) || options.fps < 1 || options.fps > 1000)

@@ -14,6 +14,8 @@ struct GameOptions {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> dataDir;
     double fps = 60;
+    // The shared leaderboard's address (--leaderboard URL); none keeps the local stand-in.
+    std::optional<std::string> leaderboard;
     // Desktop and screenshot words are kept for the desktop front end to read.
     std::vector<std::string> desktopArgs;
 };

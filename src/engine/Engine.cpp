@@ -33,6 +33,13 @@ Engine::~Engine() {
     g_current = nullptr;
 }
 
+void Engine::ReleaseServices() {
+    scenes_.Unload();
+    audio = nullptr;
+    links = nullptr;
+    prompt = nullptr;
+}
+
 Engine& Engine::Current() {
     if (!g_current) throw std::logic_error("no engine is running");
     return *g_current;

@@ -94,8 +94,14 @@ public:
     bool QuitRequested() const { return quitRequested_; }
     bool HasFocus() const { return hasFocus_; }
 
+    // The back end's; it lets go of them with ReleaseServices before they go.
     AudioOutput* audio = nullptr;
     LinkOpener* links = nullptr;
+    TextPrompt* prompt = nullptr;  // none where the platform has no way to ask for text
+    // Before a back end's audio and links go: the scenes go first, while the audio still
+    // lives (their audio sources stop their voices as they go); nothing is played or opened
+    // after.
+    void ReleaseServices();
 
 private:
     void HandleEvent(const InputEvent& event);

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/LayoutRect.h"
 #include "persistence/SaveData.h"
+#include "services/GamesService.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -152,6 +153,8 @@ void GUIManager::GameOver() {
     }
     Write(highScore, std::to_string(SaveData::HighScore));
     Write(yourScore, std::to_string(score));
+    // Nothing of this game is reported: scores held back earlier may go now.
+    games::GameEnded();
 }
 
 std::int32_t GUIManager::ClockReading() const {

@@ -12,6 +12,11 @@ struct ServerOptions {
     std::uint16_t listenPort = 8080;
     std::string store = "embedded";  // embedded | postgres
     std::string dataDir = ".";       // where the embedded store keeps leaderboard-server.db
+    // The shared store: a libpq connection string (its password from PGPASSFILE, never the
+    // command line), and one Redis or a cluster's nodes (HOST:PORT[,HOST:PORT...]).
+    std::string postgres;
+    std::string redis;
+    std::string redisCluster;
     std::optional<std::string> staticDir;
     std::vector<std::string> boards{"main"};
     unsigned threads = 0;  // 0: a pool sized from the machine

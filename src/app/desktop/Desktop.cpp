@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/GameSession.h"
+#include "backends/native/NativeNetwork.h"
 #include "backends/sdl/GifFile.h"
 #include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
@@ -124,7 +125,8 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
 }
 
 int RunDesktop(const DesktopOptions& options, std::ostream& err) {
-    GameSession session(options.game, err);
+    native::NativeNetwork network;
+    GameSession session(options.game, err, &network);
     if (!session.Ready()) return 1;
     try {
         SdlBackendOptions backendOptions;
@@ -157,13 +159,15 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
     GameOptions game = options.game;
     std::optional<GameSession> session;
     std::optional<RunContext> run;
+    native::NativeNetwork network;
     if (game.dataDir) {
-        session.emplace(game, err);
+        session.emplace(game, err, &network);
         if (!session->Ready()) return 1;
     } else {
         // A picture is made from a fresh player's state (a run of its own, on an in-memory
         // store) and leaves no trace.
         run.emplace();
+        if (!InstallGamesService(game, &network, std::nullopt, err)) return 1;
     }
     try {
         SdlBackendOptions backendOptions;

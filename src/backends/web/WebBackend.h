@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backends/shared/ArtCache.h"
-#include "backends/shared/DrawList.h"
+#include "backends/shared/FramePresenter.h"
 #include "backends/shared/SceneDrawer.h"
 #include "backends/shared/ScreenLayout.h"
 #include "backends/web/WebAudio.h"
@@ -42,16 +42,11 @@ public:
     WebAudio& Audio() { return audio_; }
 
     // How many frames reached the canvas, in part or whole, and how many showed nothing new.
-    struct PresentCounts {
-        int whole = 0, parts = 0, unchanged = 0;
-    };
-    const PresentCounts& Presents() const { return presents_; }
+    const PresentCounts& Presents() const { return presenter_.Counts(); }
     // The C++ work of the last frame, in milliseconds (the page's clock).
     double LastFrameWork() const { return lastWork_; }
 
 private:
-    void Show();
-
     Engine engine_;
     WebCanvas canvas_;
     ArtCache art_;
@@ -65,8 +60,6 @@ private:
     Vec2 screen_{1280, 1920};
     double lastMs_ = -1;
     double startMs_ = 0;
-    bool repaintAll_ = true;
-    DrawList shown_;
-    PresentCounts presents_;
+    FramePresenter presenter_;
     double lastWork_ = 0;
 };

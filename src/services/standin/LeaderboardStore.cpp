@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 
 namespace {
 const sqlite::Layout kLayout{
@@ -167,25 +168,13 @@ std::vector<std::string> LeaderboardStore::Boards() const {
 
 namespace {
 constexpr std::size_t kNameColumns = 16;
+}  // namespace
 
-// The length of the UTF-8 character starting at text[at], or 0 when the bytes there are not one.
-std::size_t CharacterLength(const std::string& text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-    if (length == 2 && lead < 0xC2) return 0;  // an overlong form
-    return length;
-}
-
-// The name as it is shown: at most 16 columns, each character whole, control characters and
-// bytes that are not UTF-8 as \xNN, so that a name can neither move the cursor nor break the line.
 std::string ShownName(const std::string& name) {
     std::string shown;
     std::size_t columns = 0;
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = CharacterLength(name, at);
+        const std::size_t length = DecodeUtf8(name, at).length;
         const auto byte = static_cast<unsigned char>(name[at]);
         std::string piece;
         if (length == 0 || byte < 0x20 || byte == 0x7F) {
@@ -207,7 +196,6 @@ std::string ShownName(const std::string& name) {
     }
     return shown + std::string(kNameColumns - columns, ' ');
 }
-}  // namespace
 
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
                                           bool markLocal) {
