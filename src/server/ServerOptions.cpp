@@ -58,6 +58,7 @@ std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
            "                     [--pg CONNINFO (--redis HOST:PORT | --redis-cluster HOST:PORT,...)]\n"
            "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--timeout-ms N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
            "  --listen ADDR:PORT   where to answer (default 127.0.0.1:8080; port 0 picks a free one)\n"
@@ -68,6 +69,7 @@ std::string ServerUsage() {
            "  --redis HOST:PORT    postgres store: the rank index on one Redis\n"
            "  --redis-cluster LIST postgres store: the rank index on a Redis Cluster (some of its nodes)\n"
            "  --static DIR         also serve the web build's files from DIR\n"
+           "  --timeout-ms N       cut off a client whose request or read of an answer takes longer (10000)\n"
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
            "  --max-score N        the highest score one game may submit\n"
@@ -111,6 +113,8 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             ok = !options.boards.empty();
         } else if (flag == "--threads") {
             ok = ParseNumber(value, options.threads) && options.threads <= 1024;
+        } else if (flag == "--timeout-ms") {
+            ok = ParseNumber(value, options.timeoutMs) && options.timeoutMs > 0;
         } else if (flag == "--address-rate") {
             ok = ParseRate(value, options.addressRate);
         } else if (flag == "--player-rate") {

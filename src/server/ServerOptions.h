@@ -20,6 +20,7 @@ struct ServerOptions {
     std::optional<std::string> staticDir;
     std::vector<std::string> boards{"main"};
     unsigned threads = 0;  // 0: a pool sized from the machine
+    unsigned timeoutMs = 10'000;  // for each read and write; a slower client is cut off
     // Requests a second from one address, and signed requests a second from one player, each
     // with a burst of ten times that; 0 switches a limit off (benchmarks).
     double addressRate = 50;

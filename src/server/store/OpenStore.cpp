@@ -1,7 +1,10 @@
 #include "server/store/OpenStore.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
+#include "server/store/embedded/EmbeddedStore.h"
 #include "server/store/shared/RankKeys.h"
 #include "server/store/shared/SharedStore.h"
 
@@ -28,6 +31,12 @@ std::unique_ptr<ScoreStore> OpenShared(const ServerOptions& options) {
 }  // namespace
 
 std::unique_ptr<ScoreStore> OpenStore(const ServerOptions& options) {
+    if (options.store == "embedded") {
+        std::error_code error;
+        std::filesystem::create_directories(options.dataDir, error);
+        if (error) throw StoreUnavailable("--data " + options.dataDir + ": " + error.message());
+        return std::make_unique<EmbeddedStore>(std::filesystem::path(options.dataDir) / "leaderboard-server.db");
+    }
     if (options.store == "postgres") return OpenShared(options);
     throw StoreUnavailable("the " + options.store + " store is not built in yet");
 }
