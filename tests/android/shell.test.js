@@ -92,21 +92,20 @@ async function screen(harness, want, what) {
 test("the APK's shell serves the game to Chromium, and its back key and pause reach the game", { timeout: 180000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "match3-android-"));
   const harness = await startHarness(dir);
+  // The page is the tab's first entry, as it is the WebView's: Chromium opens it at launch.
   const browser = await puppeteer.launch({
     executablePath: "/usr/bin/chromium", headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--mute-audio", "--user-data-dir=" + path.join(dir, "profile"),
            "--host-resolver-rules=MAP appassets.androidplatform.net:443 127.0.0.1:" + harness.port,
-           "--ignore-certificate-errors-spki-list=" + harness.pin],
+           "--ignore-certificate-errors-spki-list=" + harness.pin, ORIGIN + "/"],
   });
   try {
-    const game = await browser.newPage();
+    const game = (await browser.pages())[0];
     await game.emulate({ viewport: web.phone, userAgent: "Mozilla/5.0 (Linux; Android 10; wv) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Mobile Safari/537.36" });
-    const types = new Map();
-    game.on("response", (response) => types.set(new URL(response.url()).pathname, response.headers()["content-type"]));
     await game.exposeFunction("toShell", (text) => harness.send("page " + text));
     const settled = bridge(harness, game);
-    await game.goto(ORIGIN + "/", { waitUntil: "load" });
     await game.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+    assert.strictEqual(await game.evaluate(() => history.length), 2, "the page's own entry and the one it keeps on top");
 
     // The WebView tells the shell the page has loaded, and how far back it can go.
     harness.send("history " + (await game.evaluate(() => history.length)));
@@ -116,7 +115,8 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
     assert.ok(harness.lines.some((l) => l === "request page GET " + ORIGIN + "/ 200 text/html"), "the page came from the shell");
     assert.ok(harness.lines.some((l) => l === "request page GET " + ORIGIN + "/index.wasm 200 application/wasm"),
               "the wasm came as application/wasm");
-    assert.strictEqual(types.get("/index.wasm"), "application/wasm", "the browser was given the wasm's type");
+    assert.strictEqual(await game.evaluate(async () => (await fetch("/index.wasm")).headers.get("content-type")),
+                       "application/wasm", "the browser was given the wasm's type");
     assert.ok(!harness.lines.some((l) => / 502 network$/.test(l)), "nothing went to the network");
 
     // The service worker, whose script and cache fill the worker's client answers, takes over.
@@ -156,6 +156,7 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
     await settled();
     if (process.env.ANDROID_TEST_LOG) console.log(harness.lines.filter((l) => !l.includes("AssetManager.open")).join("\n"));
   } finally {
+    if (process.env.ANDROID_TEST_LOG) console.log(harness.lines.filter((l) => !l.includes("AssetManager.open")).slice(-25).join("\n"));
     await browser.close();
     harness.child.kill();
     fs.rmSync(dir, { recursive: true, force: true });
