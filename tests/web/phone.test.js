@@ -147,3 +147,33 @@ test("the manifest names the app by an id and shows an install prompt its screen
       assert.strictEqual(size, shot.sizes, shot.src);
     }
   }));
+
+test("the page paints at 2 pixels a point at most and reuses the canvases of pictures let go", { timeout: 90000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    const pixels = await page.evaluate(() => [document.getElementById("game").width, devicePixelRatio]);
+    assert.deepStrictEqual(pixels, [s.phone.width * 2, 3]);
+    // Games and Menus one after the other, on the virtual clock: art of many sizes comes
+    // and goes (the pulsing play button, tiles growing in, the last seconds' numbers).
+    await page.evaluate(() => window.match3Virtual(true));
+    const counts = await page.evaluate(() => {
+      const press = (name) => {
+        const s = window.match3State(), at = s.controls[name];
+        const x = (at[0] / s.screen[0]) * innerWidth, y = (1 - at[1] / s.screen[1]) * innerHeight;
+        Module._match3_pointer(0, x, y);
+        window.match3Step(2);
+        Module._match3_pointer(2, x, y);
+      };
+      for (let round = 0; round < 3; ++round) {
+        window.match3Step(90);
+        press("PlayButton");
+        window.match3Step(60 * 64);
+        window.match3State().controls.MenuButton && press("MenuButton");
+        window.match3Step(120);
+      }
+      return { made: Module.match3Canvas.made(), uploads: Module.match3Canvas.uploads() };
+    });
+    assert.ok(counts.uploads > 300, "pictures came and went: " + JSON.stringify(counts));
+    // Without reuse every picture and every tint made a canvas of its own.
+    assert.ok(counts.made < counts.uploads * 0.6, "pictures take canvases let go: " + JSON.stringify(counts));
+  }));
