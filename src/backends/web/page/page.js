@@ -254,6 +254,70 @@
       });
     },
   };
+  // The shared leaderboard (WebNetwork.h): requests through fetch, the device's key through
+  // Web Crypto's Ed25519, the player's name through the browser's own prompt. Every answer
+  // goes back to C++ by the request's number.
+  function withText(text, use) {
+    const bytes = lengthBytesUTF8(text) + 1;
+    const pointer = _malloc(bytes);
+    stringToUTF8(text, pointer, bytes);
+    try { use(pointer); } finally { _free(pointer); }
+  }
+  // Bytes for C++ in a buffer of their own, wiped and freed once read.
+  function withBytes(bytes, use) {
+    const view = new Uint8Array(bytes);
+    const pointer = _malloc(Math.max(1, view.length));
+    HEAPU8.set(view, pointer);
+    try { use(pointer, view.length); } finally { HEAPU8.fill(0, pointer, pointer + view.length); _free(pointer); }
+  }
+  // PKCS #8 holding an Ed25519 seed: a fixed header, then the 32 bytes.
+  const kSeedHeader = [0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20];
+  const kAnswerMs = 8000;
+  Module.match3Network = {
+    fetch(id, method, url, headers, body) {
+      const init = { method, headers: JSON.parse(headers), cache: "no-store", credentials: "same-origin" };
+      if (method !== "GET") init.body = body;
+      const abort = new AbortController();
+      init.signal = abort.signal;
+      const timer = setTimeout(() => abort.abort(), kAnswerMs);
+      fetch(url, init)
+        .then((response) => response.text().then((text) => {
+          const wait = response.headers.get("Retry-After");
+          const seconds = wait === null || !isFinite(Number(wait)) ? -1 : Number(wait);
+          withText(text, (p) => withText("", (f) => Module._match3_http_done(id, response.status, p, seconds, f)));
+        }))
+        .catch((error) => withText("", (p) => withText("no answer (" + describe(error) + ")",
+                                                      (f) => Module._match3_http_done(id, 0, p, -1, f))))
+        .finally(() => clearTimeout(timer));
+    },
+    newKey(id) {
+      const fail = () => Module._match3_key_made(id, 0, 0, 0, 0);
+      if (!self.crypto || !crypto.subtle) return void fail();  // not a secure page
+      crypto.subtle.generateKey({ name: "Ed25519" }, true, ["sign", "verify"])
+        .then(async (pair) => {
+          const publicKey = await crypto.subtle.exportKey("raw", pair.publicKey);
+          const pkcs8 = new Uint8Array(await crypto.subtle.exportKey("pkcs8", pair.privateKey));
+          const seed = pkcs8.slice(pkcs8.length - 32);
+          withBytes(seed, (s, sl) => withBytes(publicKey, (k, kl) => Module._match3_key_made(id, s, sl, k, kl)));
+          seed.fill(0);
+          pkcs8.fill(0);
+        })
+        .catch(fail);
+    },
+    sign(id, seed, text) {
+      const fail = () => Module._match3_signed(id, 0, 0);
+      if (!self.crypto || !crypto.subtle) return void fail();
+      const pkcs8 = new Uint8Array([...kSeedHeader, ...seed]);
+      seed.fill(0);
+      crypto.subtle.importKey("pkcs8", pkcs8, { name: "Ed25519" }, false, ["sign"])
+        .then((key) => crypto.subtle.sign({ name: "Ed25519" }, key, new TextEncoder().encode(text)))
+        .then((signature) => withBytes(signature, (g, gl) => Module._match3_signed(id, g, gl)))
+        .catch(fail)
+        .finally(() => pkcs8.fill(0));
+    },
+    ask(question, initial) { return window.prompt(question, initial); },
+  };
+
   function describe(error) { return (error && (error.message || error.name || error.code)) || String(error); }
   function storageFailed(message) {
     const bytes = lengthBytesUTF8(message) + 1;
@@ -393,6 +457,8 @@
     if (window.visualViewport) window.visualViewport.addEventListener("resize", resize);
     window.addEventListener("blur", () => Module._match3_focus(0));
     window.addEventListener("focus", () => Module._match3_focus(1));
+    // Scores held back while the network was gone may go now.
+    window.addEventListener("online", () => Module._match3_online());
     // A phone's browser may discard a hidden page without warning: hidden is when the game
     // stores what it keeps at quit.
     document.addEventListener("visibilitychange", () => {
