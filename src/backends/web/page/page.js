@@ -377,6 +377,18 @@
     canvas.style.width = size.width + "px";
     canvas.style.height = size.height + "px";
     Module._match3_resize(size.width, size.height, pixelRatio());
+    safeArea();
+  }
+  // The notch and the home indicator: the browser's safe-area insets, read from an element
+  // padded by them (the page asks for them with viewport-fit=cover).
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  function safeArea() {
+    const style = getComputedStyle(probe);
+    const px = (side) => parseFloat(style["padding" + side]) || 0;
+    Module._match3_insets(px("Left"), px("Top"), px("Right"), px("Bottom"));
   }
 
   // Input: the first finger, or the mouse, is the pointer.
@@ -555,6 +567,7 @@
       canvas.style.width = size.width + "px";
       canvas.style.height = size.height + "px";
       Module._match3_start(kept ? 1 : 0, Date.now(), size.width, size.height, pixelRatio());
+      safeArea();
       if (!kept) {
         storageFailed("the browser keeps no records for this page (" + describe(error) +
                       "); this game is kept in memory only");
