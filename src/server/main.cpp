@@ -51,7 +51,7 @@ int Serve(const server::ServerOptions& options) {
     server::HttpSettings http;
     http.address = options.listenAddress;
     http.port = options.listenPort;
-    http.threads = options.threads > 0 ? options.threads : std::max(4u, 2 * std::thread::hardware_concurrency());
+    http.threads = options.threads > 0 ? options.threads : std::max(4u, std::thread::hardware_concurrency());
     http.timeout = std::chrono::milliseconds(options.timeoutMs);
     server::HttpServer httpServer(api, files ? &*files : nullptr, http);
     httpServer.StopOnSignals();
