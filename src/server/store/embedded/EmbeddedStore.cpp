@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -139,6 +140,11 @@ EmbeddedStore::EmbeddedStore(const std::filesystem::path& file) : file_(file) {
         writer.Exec("PRAGMA journal_mode=WAL");
         // Every commit is flushed to disk before anyone hears "accepted".
         writer.Exec("PRAGMA synchronous=FULL");
+        // The writer walks the score and nonce indexes at random: a cache of its own keeps
+        // their upper levels in memory.
+        writer.Exec("PRAGMA cache_size=-16000");
+        // Checkpoints run beside the writer (see Checkpoints), not inside its commits.
+        writer.Exec("PRAGMA wal_autocheckpoint=0");
         writer.Exec(kSchema);
         const std::string tie = writer.Scalar("SELECT value FROM counters WHERE name='tie'");
         committedTie_ = tie.empty() ? 0 : std::stoull(tie);
@@ -155,9 +161,34 @@ EmbeddedStore::EmbeddedStore(const std::filesystem::path& file) : file_(file) {
         });
     });
     readers_ = std::make_unique<Readers>(*this);
+    checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
-EmbeddedStore::~EmbeddedStore() = default;
+void EmbeddedStore::Checkpoints() {
+    // Copies what the log holds back into the file, once a second, without holding the
+    // writer up (a passive checkpoint takes what it can); the log restarts from the top once
+    // a checkpoint has caught up.
+    std::optional<sqlite::Connection> connection;
+    std::unique_lock<std::mutex> guard(checkpointLock_);
+    while (!closing_) {
+        checkpointWake_.wait_for(guard, std::chrono::seconds(1), [&] { return closing_; });
+        try {
+            if (!connection) connection.emplace(OpenConnection());
+            connection->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            connection.reset();  // tried again in a second; the log only grows meanwhile
+        }
+    }
+}
+
+EmbeddedStore::~EmbeddedStore() {
+    {
+        std::lock_guard<std::mutex> guard(checkpointLock_);
+        closing_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+}
 
 StatementCache& EmbeddedStore::WriterStatements(sqlite::Connection& db) {
     if (!writerStatements_) writerStatements_ = std::make_unique<StatementCache>(db);
@@ -452,7 +483,7 @@ void EmbeddedStore::Load(const BulkLoad& load) {
             sqlite::Connection& db;
             ~SmallCacheAgain() {
                 try {
-                    db.Exec("PRAGMA cache_size=-2000");
+                    db.Exec("PRAGMA cache_size=-16000");
                 } catch (...) {
                     // A cache left large costs memory only.
                 }

@@ -3,6 +3,8 @@
 // gathered by one writer) is the record, and rank indexes in memory, rebuilt from the record
 // when first asked for, answer the reads. One process owns the file.
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,6 +53,7 @@ private:
     std::optional<std::uint32_t> NumberOf(const std::string& playerId) const;
     Entry EntryOf(const RankIndex::Item& item, std::size_t position) const;
     void ReadPlayers(sqlite::Connection& connection);
+    void Checkpoints();
 
     // Read connections for the threads that ask; WAL lets them read beside the writer.
     class Readers;
@@ -70,6 +73,11 @@ private:
     std::unique_ptr<GroupCommit> writer_;
     // After the writer: its statements are finalised before the connection closes.
     std::unique_ptr<StatementCache> writerStatements_;
+
+    std::mutex checkpointLock_;
+    std::condition_variable checkpointWake_;
+    bool closing_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace server
