@@ -199,6 +199,14 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
 constexpr int kFramesAfterPress = 45;
 // Frames for the Game scene to fade in and its board to settle before a recorded swap.
 constexpr int kFramesBeforeRecording = 60;
+// A shared board answers in real time, which frames made without a window outrun: after a
+// press, the picture waits about a second of real time for what the service sends.
+void WaitForTheService(SdlBackend& backend) {
+    for (int i = 0; i < 60; ++i) {
+        SDL_Delay(16);
+        backend.Frame();
+    }
+}
 }  // namespace
 
 int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
@@ -210,6 +218,7 @@ int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
                 return false;
             }
             backend.Frames(kFramesAfterPress);
+            if (options.game.leaderboard) WaitForTheService(backend);
         }
         if (options.swap) {
             if (!screenscript::SwapALine(backend)) {

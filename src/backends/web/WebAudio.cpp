@@ -13,6 +13,7 @@ EM_JS(int, match3_audio_buffer, (const std::int16_t* samples, int frames, int ra
 EM_JS(void, match3_audio_play, (int buffer, int loop, double volume, int source),
       { Module.match3Audio.play(buffer, loop !== 0, volume, source); });
 EM_JS(void, match3_audio_stop, (int source), { Module.match3Audio.stop(source); });
+EM_JS(void, match3_audio_silent, (int silent), { Module.match3Audio.setSilent(silent !== 0); });
 
 namespace {
 int SourceKey(const void* source) { return static_cast<int>(reinterpret_cast<std::intptr_t>(source)); }
@@ -60,3 +61,9 @@ void WebAudio::Update() {
 }
 
 void WebAudio::Unlock() { unlocked_ = true; }
+
+void WebAudio::SetSilent(bool silent) {
+    if (silent == silent_) return;
+    silent_ = silent;
+    match3_audio_silent(silent ? 1 : 0);
+}

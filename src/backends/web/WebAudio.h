@@ -19,6 +19,8 @@ public:
     void Update();
     // The page's first touch, click or key: sound may start.
     void Unlock();
+    // With nothing that could sound (both switches off) the page lets its audio sleep.
+    void SetSilent(bool silent);
 
 private:
     // The page's buffer for the clip (0 while the clip is still to be made and `wait` is
@@ -29,6 +31,7 @@ private:
 
     SoundBank sounds_;
     bool unlocked_ = false;
+    bool silent_ = false;
     std::map<std::string, int> buffers_;
     PendingLoops pendingLoops_;
 };

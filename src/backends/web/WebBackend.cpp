@@ -11,6 +11,7 @@ WebBackend::WebBackend(const std::string& fontPath)
     : art_(canvas_, ArtCache::NewSizes::ScaledWhileChanging), text_(canvas_, fontPath), drawer_(art_, text_) {
     engine_.audio = &audio_;
     engine_.links = &links_;
+    engine_.prompt = &prompt_;
     startMs_ = emscripten_get_now();
 }
 

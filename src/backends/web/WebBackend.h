@@ -14,6 +14,7 @@
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebCanvas.h"
 #include "backends/web/WebLinks.h"
+#include "backends/web/WebNetwork.h"
 #include "backends/web/WebText.h"
 #include "engine/Engine.h"
 
@@ -55,6 +56,7 @@ private:
     CameraPlacer camera_;
     WebAudio audio_;
     WebLinks links_;
+    WebPrompt prompt_;
     Vec2 css_{390, 844};
     int pixelWidth_ = 1, pixelHeight_ = 1;
     Vec2 screen_{1280, 1920};

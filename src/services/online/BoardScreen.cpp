@@ -138,16 +138,16 @@ void BoardScreen::Build() {
     Text(panel, "LeaderboardTitle", {0, 720, 0}, "Leaderboard", 80, Colors::White);
 
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    float x = -330;
+    float x = -310;
     for (games::Span span : games::kSpans) {
-        Button& tab = overlay::ButtonObject(panel, SpanObject(span), {x, 590, 0}, {310, 100}, "button_span");
+        Button& tab = overlay::ButtonObject(panel, SpanObject(span), {x, 590, 0}, {290, 100}, "button_span");
         tab.Object().Add<TextLabel>().text = SpanCaption(span);
         tab.Object().Find<TextLabel>()->fontSize = 44;
         tab.Object().Find<TextLabel>()->color = span == span_ ? kGold : kDim;
         tab.onClick.Add([self, span] {
             if (auto s = self.lock()) s->ShowSpan(span);
         });
-        x += 330;
+        x += 310;
     }
 
     std::string notice = notice_;
@@ -184,9 +184,9 @@ void BoardScreen::Build() {
     }
 
     const std::string name = client ? client->PlayerName() : "";
-    if (!name.empty()) Text(panel, "LeaderboardName", {-120, -560, 0}, "Name: " + Shown(name), 44, Colors::White);
+    if (!name.empty()) Text(panel, "LeaderboardName", {-150, -560, 0}, "Name: " + Shown(name), 44, Colors::White);
     if (Engine::Current().prompt && !offline) {
-        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", {330, -560, 0}, {280, 96}, "button_rename");
+        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", {320, -560, 0}, {250, 96}, "button_rename");
         rename.Object().Add<TextLabel>().text = "Rename";
         rename.Object().Find<TextLabel>()->fontSize = 44;
         rename.onClick.Add([self] {

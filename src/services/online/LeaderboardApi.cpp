@@ -28,7 +28,8 @@ net::HttpRequest Request(std::string method, std::string path, const Json& body 
     net::HttpRequest request;
     request.method = std::move(method);
     request.path = std::move(path);
-    if (!body.is_null()) request.body = body.dump();
+    // A name typed in is not always valid UTF-8: what cannot be sent as it is goes as U+FFFD.
+    if (!body.is_null()) request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     return request;
 }
 

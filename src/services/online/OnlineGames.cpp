@@ -43,6 +43,13 @@ std::string NewSubmitId() {
     return id;
 }
 
+// A name for the log: made safe like on screen, without the padding.
+std::string Shown(const std::string& name) {
+    std::string shown = ShownName(name);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
+}
+
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -174,7 +181,7 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
             }
             player = {answer->id, answer->name};
             OnlineRecords::SavePlayer(player);
-            Log::Info("Leaderboard: registered with " + setup.http->Describe() + " as " + ShownName(player.name));
+            Log::Info("Leaderboard: registered with " + setup.http->Describe() + " as " + Shown(player.name));
             Registered(true, outcome);
         });
     }

@@ -1,10 +1,13 @@
 #include "server/support/ServerProcess.h"
 
+#include "server/support/SharedStoreDatabase.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -18,12 +21,20 @@ std::string ServerProcess::StoreName() {
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& dataDir, std::vector<std::string> extraArgs) {
-    std::vector<std::string> args{MATCH3_SERVER_BINARY, "--listen",        "127.0.0.1:0", "--data",
-                                  dataDir.string(),     "--store",         StoreName(),   "--threads",
-                                  "8"};
-    if (const char* storeArgs = std::getenv("MATCH3_TEST_STORE_ARGS")) {
-        std::istringstream words(storeArgs);
-        for (std::string word; words >> word;) args.push_back(word);
+    std::vector<std::string> args{MATCH3_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", dataDir.string(),
+                                  "--threads", "8"};
+    // A test that names its own store gets just that; the others get the environment's.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--store") == extraArgs.end()) {
+        args.push_back("--store");
+        args.push_back(StoreName());
+        if (const char* storeArgs = std::getenv("MATCH3_TEST_STORE_ARGS")) {
+            std::istringstream words(storeArgs);
+            for (std::string word; words >> word;) args.push_back(word);
+        }
+        if (StoreName() == "postgres") {
+            args.push_back("--pg");
+            args.push_back(SharedStoreDatabaseFor(dataDir));
+        }
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];

@@ -51,7 +51,8 @@ void addExpiry(std::vector<RedisCommand>& commands, const RankKeys& keys) {
 
 } // namespace
 
-RankIndex::RankIndex(std::unique_ptr<RedisLink> link, RankSource& source) : link_(std::move(link)), source_(source) {}
+RankIndex::RankIndex(std::unique_ptr<RedisLink> link, RankSource& source, std::string database)
+    : link_(std::move(link)), source_(source), database_(std::move(database)) {}
 
 std::mutex& RankIndex::RebuildMutex(const std::string& index) {
     std::lock_guard lock(mutexesGuard_);

@@ -44,7 +44,8 @@ public:
 // the record into the live set (ZADD GT), so submits made meanwhile are never lost.
 class RankIndex {
 public:
-    RankIndex(std::unique_ptr<RedisLink> link, RankSource& source);
+    // `database`: the record's, which every key names (see RankKeys).
+    RankIndex(std::unique_ptr<RedisLink> link, RankSource& source, std::string database);
 
     // After the record holds them: the player's bests in each span's index. Answers the ranks.
     std::array<std::uint64_t, kSpanCount> Put(const std::string& board, const std::array<std::string, kSpanCount>& periods,
@@ -71,8 +72,11 @@ private:
     std::vector<RedisReply> ReadReady(const BoardKey& key, const RankKeys& keys, std::vector<RedisCommand> commands);
     std::mutex& RebuildMutex(const std::string& index);
 
+    RankKeys KeysOf(const BoardKey& key) const { return shared::KeysOf(database_, key); }
+
     std::unique_ptr<RedisLink> link_;
     RankSource& source_;
+    std::string database_;
     std::mutex mutexesGuard_;
     std::map<std::string, std::unique_ptr<std::mutex>> rebuildMutexes_;
 };

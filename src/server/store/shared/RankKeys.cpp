@@ -27,8 +27,8 @@ std::optional<std::uint64_t> ParseFolded(const std::string& text) {
     return static_cast<std::uint64_t>(v);
 }
 
-RankKeys KeysOf(const BoardKey& key) {
-    const std::string tag = "m3:{" + key.board + "}:";
+RankKeys KeysOf(const std::string& database, const BoardKey& key) {
+    const std::string tag = "m3:{" + database + "/" + key.board + "}:";
     const std::string span(SpanName(key.span));
     const std::string which = key.span == Span::All ? span : span + ":" + key.period;
     RankKeys keys{tag + "rank:" + which, tag + "mark:" + which, tag + "rebuild:" + which, 0};

@@ -25,7 +25,8 @@ std::optional<std::uint64_t> ParseFolded(const std::string& text);
 
 // The Redis keys of one leaderboard. Every key of a board carries the board in braces, its
 // hash tag, so a board's spans, periods and marks live in one cluster slot and a batch of
-// them goes to one node in one round trip.
+// them goes to one node in one round trip. The tag also names the record's database, so
+// deployments (or test runs) with databases of their own can share one Redis.
 struct RankKeys {
     std::string index;  // the sorted set: member player id, score folded
     std::string mark;   // sorted set of one member: the highest tie the index holds
@@ -35,6 +36,6 @@ struct RankKeys {
     std::int64_t expireAt = 0;
 };
 
-RankKeys KeysOf(const BoardKey& key);
+RankKeys KeysOf(const std::string& database, const BoardKey& key);
 
 } // namespace server::shared

@@ -6,8 +6,11 @@
 #include "server/store/shared/StoreErrors.h"
 
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace server::shared {
 
@@ -109,7 +112,10 @@ decltype(auto) SharedStore::Index(F&& f) {
 SharedStore::SharedStore(SharedStoreOptions options)
     : options_(std::move(options)), pg_([conninfo = options_.postgres] { return std::make_unique<PgConnection>(conninfo); }) {
     try {
-        pg_.use([](PgConnection& db) { EnsureSchema(db); });
+        const std::string database = pg_.use([](PgConnection& db) {
+            EnsureSchema(db);
+            return std::string(db.exec("SELECT current_database()").text(0, 0));
+        });
         std::unique_ptr<RedisLink> link;
         if (options_.cluster)
             link = std::make_unique<RedisCluster>(options_.redis);
@@ -119,7 +125,7 @@ SharedStore::SharedStore(SharedStoreOptions options)
             throw std::invalid_argument("the shared store needs one Redis address, or a cluster's");
         // Fail at start, not at the first request, when Redis is not there.
         link->run("m3:{start}", RedisCommand{"PING"});
-        index_ = std::make_unique<RankIndex>(std::move(link), static_cast<RankSource&>(*this));
+        index_ = std::make_unique<RankIndex>(std::move(link), static_cast<RankSource&>(*this), database);
     } catch (const StoreUnreachable& e) {
         throw StoreUnavailable(e.what());
     } catch (const StoreRefused& e) {
@@ -309,61 +315,125 @@ void SharedStore::Load(const BulkLoad& load) {
         if (s.score < 0 || s.score > kMaxFoldedScore)
             throw std::invalid_argument("the shared store ranks scores up to " + std::to_string(kMaxFoldedScore) + " only");
     }
-    std::set<std::tuple<std::string, int, std::string>> touched;
-    Record([&](PgConnection& db) {
-        try {
-            db.transaction([&] {
-                // Ties for the loaded scores, in order, from the sequence every server shares.
-                const auto ties = db.run("reserve_ties", "SELECT nextval('match3_tie') FROM generate_series(1, $1)",
-                                         {std::to_string(load.scores.size())});
-                db.copyIn("COPY match3_players (id, public_key, name) FROM STDIN",
-                          CopySource(load.players.size(), [&](std::string& out, std::size_t i) {
-                              CopyRow(out, load.players[i].id, Hex(load.players[i].publicKey), load.players[i].name);
-                          }));
-                db.copyIn("COPY match3_nonces (value, player_id, board, seed, issued_at_ms) FROM STDIN",
-                          CopySource(load.nonces.size(), [&](std::string& out, std::size_t i) {
-                              const Nonce& n = load.nonces[i];
-                              CopyRow(out, n.value, n.playerId, n.board, std::to_string(n.seed), std::to_string(n.issuedAtMs));
-                          }));
-                db.copyIn("COPY match3_submits (player_id, submit_id, board, score, tie, received_at_ms, periods) FROM STDIN",
-                          CopySource(load.scores.size(), [&](std::string& out, std::size_t i) {
-                              const auto& s = load.scores[i];
-                              CopyRow(out, load.players[s.player].id, s.submitId, load.board, std::to_string(s.score),
-                                      ties.text(static_cast<int>(i), 0), std::to_string(s.receivedAtMs), TextArray(s.periods));
-                          }));
-                // Keep-best within the load: the first of equal scores keeps its earlier tie.
-                struct Best {
-                    std::size_t player;
-                    std::int64_t score;
-                    std::string tie;
-                };
-                std::map<std::tuple<int, std::string, std::size_t>, Best> bests;
-                for (std::size_t i = 0; i < load.scores.size(); ++i) {
-                    const auto& s = load.scores[i];
-                    for (Span span : kSpans) {
-                        const auto at = static_cast<std::size_t>(span);
-                        auto [it, fresh] = bests.try_emplace({static_cast<int>(span), s.periods[at], s.player},
-                                                             Best{s.player, s.score, std::string(ties.text(static_cast<int>(i), 0))});
-                        if (!fresh && s.score > it->second.score) it->second = {s.player, s.score, std::string(ties.text(static_cast<int>(i), 0))};
-                        touched.insert({load.board, static_cast<int>(span), s.periods[at]});
-                    }
+    // Ties for the loaded scores, in order: a block of the sequence every server shares,
+    // taken in one step (other servers' submits wait for the moment it takes).
+    const auto count = static_cast<std::int64_t>(load.scores.size());
+    const std::int64_t firstTie = count == 0 ? 0 : Record([&](PgConnection& db) {
+        return db.transaction([&] {
+            db.exec("ALTER SEQUENCE match3_tie INCREMENT BY " + std::to_string(count));  // a number of ours
+            const std::int64_t last = db.exec("SELECT nextval('match3_tie')").int64(0, 0);
+            db.exec("ALTER SEQUENCE match3_tie INCREMENT BY 1");
+            return last - count + 1;
+        });
+    });
+    auto tieOf = [&](std::size_t score) { return std::to_string(firstTie + static_cast<std::int64_t>(score)); };
+
+    // Keep-best within the load, per span and period: the index of each player's winning
+    // score (the first of equal ones keeps its earlier tie).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::array<std::map<std::string, std::vector<std::size_t>>, kSpanCount> winners;
+    for (std::size_t i = 0; i < load.scores.size(); ++i) {
+        const auto& s = load.scores[i];
+        for (std::size_t span = 0; span < kSpanCount; ++span) {
+            auto& winner = winners[span][s.periods[span]];
+            if (winner.empty()) winner.assign(load.players.size(), kNone);
+            auto& w = winner[s.player];
+            if (w == kNone || s.score > load.scores[w].score) w = i;
+        }
+    }
+
+    // One COPY per table (per span for the bests) on connections of their own, at once; each
+    // holds its transaction open until all are done, and all commit or none does.
+    struct Part {
+        std::string sql;
+        std::function<bool(std::string&)> rows;
+    };
+    std::vector<Part> parts;
+    parts.push_back({"COPY match3_players (id, public_key, name) FROM STDIN",
+                     CopySource(load.players.size(), [&](std::string& out, std::size_t i) {
+                         CopyRow(out, load.players[i].id, Hex(load.players[i].publicKey), load.players[i].name);
+                     })});
+    parts.push_back({"COPY match3_nonces (value, player_id, board, seed, issued_at_ms) FROM STDIN",
+                     CopySource(load.nonces.size(), [&](std::string& out, std::size_t i) {
+                         const Nonce& n = load.nonces[i];
+                         CopyRow(out, n.value, n.playerId, n.board, std::to_string(n.seed), std::to_string(n.issuedAtMs));
+                     })});
+    parts.push_back({"COPY match3_submits (player_id, submit_id, board, score, tie, received_at_ms, periods) FROM STDIN",
+                     CopySource(load.scores.size(), [&](std::string& out, std::size_t i) {
+                         const auto& s = load.scores[i];
+                         CopyRow(out, load.players[s.player].id, s.submitId, load.board, std::to_string(s.score), tieOf(i),
+                                 std::to_string(s.receivedAtMs), TextArray(s.periods));
+                     })});
+    for (std::size_t span = 0; span < kSpanCount; ++span) {
+        for (const auto& [period, winner] : winners[span]) {
+            parts.push_back({"COPY match3_bests (board, span, period, player_id, score, tie) FROM STDIN",
+                             CopySource(winner.size(), [&, span, &period = period, &winner = winner](std::string& out, std::size_t p) {
+                                 if (winner[p] == kNone) return;
+                                 CopyRow(out, load.board, std::to_string(span), period, load.players[p].id,
+                                         std::to_string(load.scores[winner[p]].score), tieOf(winner[p]));
+                             })});
+        }
+    }
+    std::vector<std::optional<Pool<PgConnection>::Lease>> leases(parts.size());
+    std::vector<std::exception_ptr> failures(parts.size());
+    {
+        std::vector<std::thread> copies;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            copies.emplace_back([&, i] {
+                try {
+                    leases[i].emplace(pg_.lease());
+                    (*leases[i])->exec("BEGIN");
+                    (*leases[i])->copyIn(parts[i].sql, parts[i].rows);
+                } catch (...) {
+                    failures[i] = std::current_exception();
                 }
-                auto it = bests.begin();
-                db.copyIn("COPY match3_bests (board, span, period, player_id, score, tie) FROM STDIN",
-                          CopySource(bests.size(), [&](std::string& out, std::size_t) {
-                              const auto& [where, best] = *it++;
-                              CopyRow(out, load.board, std::to_string(std::get<0>(where)), std::get<1>(where),
-                                      load.players[best.player].id, std::to_string(best.score), best.tie);
-                          }));
             });
+        }
+        for (auto& t : copies) t.join();
+    }
+    std::exception_ptr failed;
+    for (const auto& f : failures)
+        if (f && !failed) failed = f;
+    // Players first: a server lost between these commits leaves players without scores at
+    // worst, never scores without players.
+    for (auto& lease : leases) {
+        if (!lease) continue;
+        try {
+            (*lease)->exec(failed ? "ROLLBACK" : "COMMIT");
+        } catch (...) {
+            lease->markBroken();
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) {
+        try {
+            std::rethrow_exception(failed);
         } catch (const StoreRefused& e) {
             if (e.isUniqueViolation()) throw std::invalid_argument("a loaded player exists already: " + std::string(e.what()));
-            throw;
+            throw StoreUnavailable(e.what());
+        } catch (const StoreUnreachable& e) {
+            throw StoreUnavailable(e.what());
         }
-    });
-    // Then the index, from the record.
-    for (const auto& [board, span, period] : touched)
-        Index([&](RankIndex& index) { index.Rebuild({board, static_cast<Span>(span), period}, true); });
+    }
+
+    // Then the indexes, from the record, each on a thread of its own.
+    std::vector<BoardKey> keys;
+    for (std::size_t span = 0; span < kSpanCount; ++span)
+        for (const auto& entry : winners[span]) keys.push_back({load.board, static_cast<Span>(span), entry.first});
+    std::vector<std::thread> rebuilds;
+    std::vector<std::exception_ptr> rebuildFailures(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        rebuilds.emplace_back([&, i] {
+            try {
+                Index([&](RankIndex& index) { index.Rebuild(keys[i], true); });
+            } catch (...) {
+                rebuildFailures[i] = std::current_exception();
+            }
+        });
+    }
+    for (auto& t : rebuilds) t.join();
+    for (const auto& f : rebuildFailures)
+        if (f) std::rethrow_exception(f);
 }
 
 void SharedStore::CheckIndexes() {

@@ -22,6 +22,11 @@ inline std::string freshTag(const std::string& prefix) {
     return prefix + std::to_string(rd()) + std::to_string(rd());
 }
 
+// The same server, another database: MATCH3_PG is a URI (postgresql://user@host:port/db).
+inline std::string withDatabase(const std::string& uri, const std::string& database) {
+    return uri.substr(0, uri.rfind('/') + 1) + database;
+}
+
 } // namespace shared_services
 
 #define MATCH3_NEEDS_SERVICE(var)                                                                          \

@@ -4,20 +4,13 @@
 
 #include "server/store/shared/PgConnection.h"
 #include "server/store/shared/SharedServices.h"
+#include "server/support/OwnRedis.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace server::shared {
 namespace {
@@ -25,64 +18,7 @@ namespace {
 constexpr std::int64_t kLifetimeMs = 600'000;
 constexpr std::int64_t kNow = 1'798'200'000'000;
 
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        ADD_FAILURE() << "no free port";
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// A Redis of this test's own, which it can kill and start again empty.
-class OwnRedis {
-public:
-    OwnRedis() : dir_(std::filesystem::temp_directory_path() / shared_services::freshTag("match3-redis-")), port_(FreePort()) {
-        std::filesystem::create_directories(dir_);
-        Start();
-    }
-    ~OwnRedis() {
-        Kill();
-        std::filesystem::remove_all(dir_);
-    }
-    void Start() {
-        const std::string command = "redis-server --bind 127.0.0.1 --port " + std::to_string(port_) +
-                                    " --save '' --appendonly no --daemonize yes --dir " + dir_.string() + " --pidfile " +
-                                    (dir_ / "pid").string() + " --logfile " + (dir_ / "log").string();
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        for (int i = 0; i < 100; ++i) {
-            if (Answers()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "the test's Redis did not start";
-    }
-    // As a crash or a power cut: nothing saved.
-    void Kill() {
-        std::ifstream in(dir_ / "pid");
-        pid_t pid = 0;
-        if (!(in >> pid) || pid <= 0) return;
-        kill(pid, SIGKILL);
-        // Gone once it refuses connections (a daemon's zombie may linger where nothing reaps it).
-        for (int i = 0; i < 100 && Answers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::filesystem::remove(dir_ / "pid");
-    }
-    RedisEndpoint where() const { return {"127.0.0.1", port_}; }
-    bool Answers() const {
-        try {
-            RedisConnection c(where());
-            return c.command({"PING"}).text == "PONG";
-        } catch (const StoreUnreachable&) {
-            return false;
-        }
-    }
-
-private:
-    std::filesystem::path dir_;
-    int port_;
-};
+using server::testing::OwnRedis;
 
 class SharedStoreFaultTest : public ::testing::Test {
 protected:
@@ -151,7 +87,7 @@ TEST_F(SharedStoreFaultTest, PostgresRefusingConnectionsIsAClear503AndNothingIsA
     const std::string db = shared_services::freshTag("m3fault");
     PgConnection admin(options.postgres);
     admin.exec("CREATE DATABASE " + db);  // a name made here, of letters and digits
-    options.postgres += " dbname=" + db;
+    options.postgres = shared_services::withDatabase(options.postgres, db);
     {
         SharedStore store(options);
         const std::string ann = NewPlayer(store);

@@ -40,14 +40,17 @@ TEST(FoldedRank, OrdersLikeTheRecordAndRoundTripsUpToItsCeilings) {
 }
 
 TEST(RankKeysOf, ABoardsKeysShareItsSlotAndPeriodsExpireADayAfterTheyEnd) {
-    const RankKeys all = KeysOf({"main", Span::All, "all"});
-    const RankKeys day = KeysOf({"main", Span::Day, "2026-12-25"});
-    const RankKeys week = KeysOf({"main", Span::Week, "2026-W52"});
+    const RankKeys all = KeysOf("match3", {"main", Span::All, "all"});
+    const RankKeys day = KeysOf("match3", {"main", Span::Day, "2026-12-25"});
+    const RankKeys week = KeysOf("match3", {"main", Span::Week, "2026-W52"});
+    const auto slot = RedisCluster::keySlot(all.index);
     for (const auto* k : {&all, &day, &week})
-        for (const auto& key : {k->index, k->mark, k->lock}) EXPECT_EQ(RedisCluster::keySlot(key), RedisCluster::keySlot("main")) << key;
+        for (const auto& key : {k->index, k->mark, k->lock}) EXPECT_EQ(RedisCluster::keySlot(key), slot) << key;
     EXPECT_NE(day.index, week.index);
-    EXPECT_NE(day.index, KeysOf({"main", Span::Day, "2026-12-26"}).index);
-    EXPECT_NE(RedisCluster::keySlot(KeysOf({"other", Span::All, "all"}).index), RedisCluster::keySlot("main"));
+    EXPECT_NE(day.index, KeysOf("match3", {"main", Span::Day, "2026-12-26"}).index);
+    // Another board, or another deployment's database, has keys of its own.
+    EXPECT_NE(RedisCluster::keySlot(KeysOf("match3", {"other", Span::All, "all"}).index), slot);
+    EXPECT_NE(KeysOf("staging", {"main", Span::All, "all"}).index, all.index);
     EXPECT_EQ(all.expireAt, 0);
     EXPECT_EQ(day.expireAt, 1'798'243'200 + 86'400);   // 2026-12-26 00:00 UTC, and a day
     EXPECT_EQ(week.expireAt, 1'798'416'000 + 86'400);  // Monday 2026-12-28 00:00 UTC, and a day
@@ -67,6 +70,7 @@ protected:
         options.settledMs = 0;
         board = shared_services::freshTag("b");
         store = Open();
+        database = std::string(PgConnection(options.postgres).exec("SELECT current_database()").text(0, 0));
     }
 
     std::unique_ptr<SharedStore> Open() { return std::make_unique<SharedStore>(options); }
@@ -111,6 +115,7 @@ protected:
 
     SharedStoreOptions options;
     std::string board;
+    std::string database;
     std::unique_ptr<SharedStore> store;
 };
 
@@ -259,7 +264,7 @@ TEST_P(SharedStoreTest, AnIndexLostOrBehindIsRebuiltFromTheRecordWithTheSameAnsw
     }
     const auto before = Pages(*store, Span::Day, 6);
     const std::unique_ptr<RedisLink> redis = RawLink();
-    const RankKeys day = KeysOf(Key(Span::Day));
+    const RankKeys day = KeysOf(database, Key(Span::Day));
 
     // Gone, as after a restart with nothing saved: the next read rebuilds it.
     redis->run(day.index, {{"DEL", day.index}, {"DEL", day.mark}});
@@ -279,7 +284,7 @@ TEST_P(SharedStoreTest, AnIndexLostOrBehindIsRebuiltFromTheRecordWithTheSameAnsw
 
     // Behind, as after a restart from an older snapshot: entries missing, the mark old. The
     // all-time board is one a server checks whatever the date.
-    const RankKeys all = KeysOf(Key(Span::All));
+    const RankKeys all = KeysOf(database, Key(Span::All));
     redis->run(all.index, {{"ZREM", all.index, players[3], players[4]}, {"ZADD", all.mark, "1", "m"}});
     EXPECT_EQ(store->Total(Key(Span::All)), before.size() - 1) << "not yet noticed";
     options.boards = {board};
