@@ -4,8 +4,8 @@
 #include "server/http/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -100,6 +100,16 @@ private:
         call.address = address_;
         const unsigned version = request.version();
         const bool keepAlive = request.keep_alive();
+        if (api && settings_.offloadSubmits && call.method == "POST" &&
+            target.substr(0, target.find('?')) == "/v1/scores") {
+            settings_.offloadSubmits([self = shared_from_this(), call = std::move(call), version, keepAlive] {
+                ApiResponse answer = self->api_.Handle(call);
+                asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), version, keepAlive]() mutable {
+                    self->Reply(std::move(answer), version, keepAlive);
+                });
+            });
+            return;
+        }
         if (!api) {
             ApiResponse answer;
             answer.status = 404;
