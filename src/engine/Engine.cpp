@@ -78,7 +78,11 @@ Vec2 Engine::ScreenToWorld(Vec2 screen) const { return (screen - LayoutArea().ce
 Vec2 Engine::WorldToScreen(Vec2 world) const { return (world - cameraCenter) * pixelsPerUnit + LayoutArea().centre; }
 
 float Engine::CanvasScale() const {
-    const CanvasScaler* scaler = scenes_.FindActive<CanvasScaler>();
+    const CanvasScaler* scaler = scaler_.Get();
+    if (!scaler || !scaler->IsActive() || &scaler->Object().GetScene() != scenes_.Active()) {
+        scaler_ = scenes_.FindActive<CanvasScaler>();
+        scaler = scaler_.Get();
+    }
     if (!scaler) return 1.0f;
     const ScreenArea area = LayoutArea();
     return scaler->ScaleFor(area.size.x, area.size.y);

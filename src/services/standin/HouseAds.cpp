@@ -1,6 +1,7 @@
 #include "services/standin/HouseAds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/BackKey.h"
@@ -29,6 +30,8 @@ struct BannerState {
     double answerAt = 0;
     bool visible = true;
     Ref<SceneObject> view;
+    // What the view was last placed for: the canvas's size and the safe area's centre and size.
+    std::array<float, 6> placedFor{};
 };
 
 struct AdState {
@@ -108,7 +111,8 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
             return false;
         }
         if (!banner.view) BuildBanner(banner);  // also after a change of scene
-        PlaceBanner(banner);                     // the window may have changed its shape
+        // The window may have changed its shape.
+        if (PlacementNow() != banner.placedFor) PlaceBanner(banner);
         return true;
     }
 
@@ -194,6 +198,12 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         PlaceBanner(banner);
     }
 
+    static std::array<float, 6> PlacementNow() {
+        const Vec2 canvas = overlay::CanvasSize();
+        const ScreenArea safe = Engine::Current().SafeArea();
+        return {canvas.x, canvas.y, safe.centre.x, safe.centre.y, safe.size.x, safe.size.y};
+    }
+
     // Against the top or bottom edge of the safe area as the window now has it, in the band
     // the layout leaves free.
     static void PlaceBanner(BannerState& banner) {
@@ -208,6 +218,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         const Vec2 centre = engine.ScreenToCanvas({safe.centre.x, edge});
         const float scale = engine.CanvasScale();
         const float width = pixels.x / scale, height = pixels.y / scale;
+        banner.placedFor = PlacementNow();
         band->localPosition = {centre.x, centre.y, 0};
         if (auto* rect = band->Find<LayoutRect>()) rect->size = {width, height};
         if (SceneObject* text = overlay::FindBelow(*band, "HouseAdBannerText")) {
