@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -170,16 +171,29 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
     try {
         // The mark is read before the bests, so it never claims a best that was not merged.
         const std::uint64_t high = source_.HighestTie(key, 0);
+        // Slices go to Redis a pipeline at a time while the record is read on: the next
+        // page of bests is fetched as the last one's ZADDs are answered.
+        std::future<void> sending;
+        auto send = [&](std::vector<RedisCommand> commands) {
+            if (sending.valid()) sending.get();
+            sending = std::async(std::launch::async, [this, &keys, commands = std::move(commands)] {
+                expectOk(link_->run(keys.index, commands), "rebuild");
+            });
+        };
         source_.ForEachBest(key, [&](const std::vector<IndexedBest>& bests) {
+            std::vector<RedisCommand> commands;
             for (std::size_t from = 0; from < bests.size(); from += kSlice) {
                 RedisCommand zadd{"ZADD", keys.index, "GT"};
+                zadd.reserve(2 * kSlice + 3);
                 for (std::size_t i = from; i < std::min(bests.size(), from + kSlice); ++i) {
                     zadd.push_back(FoldedText(Fold(bests[i].score, bests[i].tie)));
                     zadd.push_back(bests[i].playerId);
                 }
-                expectOk({link_->run(keys.index, zadd)}, "rebuild");
+                commands.push_back(std::move(zadd));
             }
+            send(std::move(commands));
         });
+        if (sending.valid()) sending.get();
         std::vector<RedisCommand> finish = {{"ZADD", keys.mark, "GT", std::to_string(high), kMarkMember}};
         addExpiry(finish, keys);
         finish.push_back({"EVAL", kUnlockScript, "1", keys.lock, token});

@@ -5,6 +5,7 @@
 #include "server/store/shared/SharedSchema.h"
 #include "server/store/shared/StoreErrors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -329,17 +330,39 @@ void SharedStore::Load(const BulkLoad& load) {
     auto tieOf = [&](std::size_t score) { return std::to_string(firstTie + static_cast<std::int64_t>(score)); };
 
     // Keep-best within the load, per span and period: the index of each player's winning
-    // score (the first of equal ones keeps its earlier tie).
+    // score (the first of equal ones keeps its earlier tie). Loads hold few periods.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::array<std::map<std::string, std::vector<std::size_t>>, kSpanCount> winners;
+    std::array<std::vector<std::pair<std::string, std::vector<std::size_t>>>, kSpanCount> winners;
     for (std::size_t i = 0; i < load.scores.size(); ++i) {
         const auto& s = load.scores[i];
         for (std::size_t span = 0; span < kSpanCount; ++span) {
-            auto& winner = winners[span][s.periods[span]];
-            if (winner.empty()) winner.assign(load.players.size(), kNone);
-            auto& w = winner[s.player];
+            auto& periods = winners[span];
+            auto at = std::find_if(periods.rbegin(), periods.rend(), [&](const auto& p) { return p.first == s.periods[span]; });
+            if (at == periods.rend()) {
+                periods.emplace_back(s.periods[span], std::vector<std::size_t>(load.players.size(), kNone));
+                at = periods.rbegin();
+            }
+            auto& w = at->second[s.player];
             if (w == kNone || s.score > load.scores[w].score) w = i;
         }
+    }
+
+    // Rows go in in key order (player id first), so each primary key grows at its right edge
+    // instead of splitting pages all over.
+    std::vector<std::size_t> byId(load.players.size());
+    for (std::size_t i = 0; i < byId.size(); ++i) byId[i] = i;
+    std::sort(byId.begin(), byId.end(), [&](std::size_t a, std::size_t b) { return load.players[a].id < load.players[b].id; });
+    std::vector<std::size_t> scoresById;
+    // The scores in their players' order, each player's in the order given.
+    std::vector<std::size_t> firstOf(load.players.size() + 1, 0);
+    {
+        std::vector<std::size_t> place(load.players.size());
+        for (std::size_t n = 0; n < byId.size(); ++n) place[byId[n]] = n;
+        for (const auto& s : load.scores) ++firstOf[place[s.player] + 1];
+        for (std::size_t n = 1; n < firstOf.size(); ++n) firstOf[n] += firstOf[n - 1];
+        std::vector<std::size_t> next(firstOf.begin(), firstOf.end() - 1);
+        scoresById.assign(load.scores.size(), 0);
+        for (std::size_t i = 0; i < load.scores.size(); ++i) scoresById[next[place[load.scores[i].player]]++] = i;
     }
 
     // One COPY per table (per span for the bests) on connections of their own, at once; each
@@ -350,8 +373,9 @@ void SharedStore::Load(const BulkLoad& load) {
     };
     std::vector<Part> parts;
     parts.push_back({"COPY match3_players (id, public_key, name) FROM STDIN",
-                     CopySource(load.players.size(), [&](std::string& out, std::size_t i) {
-                         CopyRow(out, load.players[i].id, Hex(load.players[i].publicKey), load.players[i].name);
+                     CopySource(load.players.size(), [&](std::string& out, std::size_t n) {
+                         const Player& p = load.players[byId[n]];
+                         CopyRow(out, p.id, Hex(p.publicKey), p.name);
                      })});
     parts.push_back({"COPY match3_nonces (value, player_id, board, seed, issued_at_ms) FROM STDIN",
                      CopySource(load.nonces.size(), [&](std::string& out, std::size_t i) {
@@ -359,7 +383,8 @@ void SharedStore::Load(const BulkLoad& load) {
                          CopyRow(out, n.value, n.playerId, n.board, std::to_string(n.seed), std::to_string(n.issuedAtMs));
                      })});
     parts.push_back({"COPY match3_submits (player_id, submit_id, board, score, tie, received_at_ms, periods) FROM STDIN",
-                     CopySource(load.scores.size(), [&](std::string& out, std::size_t i) {
+                     CopySource(load.scores.size(), [&](std::string& out, std::size_t n) {
+                         const std::size_t i = scoresById[n];
                          const auto& s = load.scores[i];
                          CopyRow(out, load.players[s.player].id, s.submitId, load.board, std::to_string(s.score), tieOf(i),
                                  std::to_string(s.receivedAtMs), TextArray(s.periods));
@@ -367,7 +392,8 @@ void SharedStore::Load(const BulkLoad& load) {
     for (std::size_t span = 0; span < kSpanCount; ++span) {
         for (const auto& [period, winner] : winners[span]) {
             parts.push_back({"COPY match3_bests (board, span, period, player_id, score, tie) FROM STDIN",
-                             CopySource(winner.size(), [&, span, &period = period, &winner = winner](std::string& out, std::size_t p) {
+                             CopySource(winner.size(), [&, span, &period = period, &winner = winner](std::string& out, std::size_t n) {
+                                 const std::size_t p = byId[n];
                                  if (winner[p] == kNone) return;
                                  CopyRow(out, load.board, std::to_string(span), period, load.players[p].id,
                                          std::to_string(load.scores[winner[p]].score), tieOf(winner[p]));
@@ -415,6 +441,10 @@ void SharedStore::Load(const BulkLoad& load) {
             throw StoreUnavailable(e.what());
         }
     }
+
+    // The planner learns of the new rows now rather than at autovacuum's next round, so the
+    // rebuild's pages are read along the primary key instead of by scanning the table.
+    Record([](PgConnection& db) { db.exec("ANALYZE match3_players, match3_submits, match3_bests, match3_nonces"); });
 
     // Then the indexes, from the record, each on a thread of its own.
     std::vector<BoardKey> keys;
