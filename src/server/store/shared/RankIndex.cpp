@@ -39,7 +39,7 @@ std::vector<RankedBest> rankedFrom(const RedisReply& withScores, std::uint64_t f
         const auto folded = ParseFolded(withScores.items[i + 1].text);
         if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + withScores.items[i + 1].text);
         const Cursor c = Unfold(*folded);
-        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie}});
+        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie}, std::nullopt});
     }
     return out;
 }
@@ -64,7 +64,7 @@ std::mutex& RankIndex::RebuildMutex(const std::string& index) {
 
 std::array<std::uint64_t, kSpanCount> RankIndex::Put(const std::string& board,
                                                      const std::array<std::string, kSpanCount>& periods,
-                                                     const std::string& playerId,
+                                                     const std::string& playerId, const std::string& name,
                                                      const std::array<Cursor, kSpanCount>& bests) {
     std::vector<RedisCommand> commands;
     std::array<std::size_t, kSpanCount> markAt{}, rankAt{};
@@ -82,6 +82,9 @@ std::array<std::uint64_t, kSpanCount> RankIndex::Put(const std::string& board,
         rankAt[s] = commands.size();
         commands.push_back({"ZREVRANK", keys[s].index, playerId});
     }
+    // Only where missing: a rename (which always sets it) is never undone by a submit that
+    // read the old name a moment before.
+    commands.push_back({"HSETNX", keys[0].names, playerId, name});
     auto replies = link_->run(keys[0].index, commands);
     expectOk(replies, "put");
     std::array<std::uint64_t, kSpanCount> ranks{};
@@ -128,17 +131,22 @@ std::pair<std::uint64_t, std::vector<RankedBest>> RankIndex::Top(const BoardKey&
     auto replies = ReadReady(key, keys, commands);
     // Ranks carry on from the entries before the cursor.
     const std::uint64_t before = after ? static_cast<std::uint64_t>(replies[2].integer) + 1 : 0;
-    return {static_cast<std::uint64_t>(replies[0].integer), rankedFrom(replies[1], before + 1)};
+    auto ranked = rankedFrom(replies[1], before + 1);
+    AddNames(keys, ranked);
+    return {static_cast<std::uint64_t>(replies[0].integer), std::move(ranked)};
 }
 
 std::optional<RankedBest> RankIndex::RankOf(const BoardKey& key, const std::string& playerId) {
     const RankKeys keys = KeysOf(key);
-    auto replies = ReadReady(key, keys, {{"ZREVRANK", keys.index, playerId}, {"ZSCORE", keys.index, playerId}});
+    auto replies = ReadReady(key, keys, {{"ZREVRANK", keys.index, playerId}, {"ZSCORE", keys.index, playerId},
+                                         {"HGET", keys.names, playerId}});
     if (replies[0].isNil() || replies[1].isNil()) return std::nullopt;
     const auto folded = ParseFolded(replies[1].text);
     if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + replies[1].text);
     const Cursor c = Unfold(*folded);
-    return RankedBest{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie}};
+    RankedBest ranked{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie}, std::nullopt};
+    if (replies[2].kind == RedisReply::Kind::Text) ranked.name = replies[2].text;
+    return ranked;
 }
 
 std::vector<RankedBest> RankIndex::Around(const BoardKey& key, const std::string& playerId, std::size_t radius) {
@@ -149,7 +157,34 @@ std::vector<RankedBest> RankIndex::Around(const BoardKey& key, const std::string
     const std::uint64_t first = at > radius ? at - radius : 0;
     const auto range = link_->run(keys.index, RedisCommand{"ZRANGE", keys.index, std::to_string(first),
                                                            std::to_string(at + radius), "REV", "WITHSCORES"});
-    return rankedFrom(range, first + 1);
+    auto ranked = rankedFrom(range, first + 1);
+    AddNames(keys, ranked);
+    return ranked;
+}
+
+void RankIndex::AddNames(const RankKeys& keys, std::vector<RankedBest>& ranked) {
+    if (ranked.empty()) return;
+    RedisCommand hmget{"HMGET", keys.names};
+    for (const auto& r : ranked) hmget.push_back(r.best.playerId);
+    const RedisReply names = link_->run(keys.index, hmget);
+    if (names.isError()) refused(names, "names");
+    for (std::size_t i = 0; i < ranked.size() && i < names.items.size(); ++i)
+        if (names.items[i].kind == RedisReply::Kind::Text) ranked[i].name = names.items[i].text;
+}
+
+void RankIndex::SetName(const std::vector<std::string>& boards, const std::string& playerId, const std::string& name) {
+    for (const auto& board : boards) {
+        const RankKeys keys = KeysOf({board, Span::All, "all"});
+        expectOk({link_->run(keys.index, RedisCommand{"HSET", keys.names, playerId, name})}, "rename");
+    }
+}
+
+void RankIndex::FillNames(const std::string& board, const std::vector<std::pair<std::string, std::string>>& names) {
+    if (names.empty()) return;
+    const RankKeys keys = KeysOf({board, Span::All, "all"});
+    std::vector<RedisCommand> commands;
+    for (const auto& [id, name] : names) commands.push_back({"HSETNX", keys.names, id, name});
+    expectOk(link_->run(keys.index, commands), "names");
 }
 
 void RankIndex::Rebuild(const BoardKey& key, bool force) {

@@ -25,6 +25,7 @@ struct IndexedBest {
 struct RankedBest {
     std::uint64_t rank = 0;
     IndexedBest best;
+    std::optional<std::string> name;  // from the board's names; absent when Redis has none
 };
 
 // What the index is rebuilt from: the durable record's bests.
@@ -47,9 +48,15 @@ public:
     // `database`: the record's, which every key names (see RankKeys).
     RankIndex(std::unique_ptr<RedisLink> link, RankSource& source, std::string database);
 
-    // After the record holds them: the player's bests in each span's index. Answers the ranks.
+    // After the record holds them: the player's bests in each span's index (and the name, if
+    // the board has none for the player yet). Answers the ranks.
     std::array<std::uint64_t, kSpanCount> Put(const std::string& board, const std::array<std::string, kSpanCount>& periods,
-                                              const std::string& playerId, const std::array<Cursor, kSpanCount>& bests);
+                                              const std::string& playerId, const std::string& name,
+                                              const std::array<Cursor, kSpanCount>& bests);
+    // After the record renamed the player: the name on each of these boards.
+    void SetName(const std::vector<std::string>& boards, const std::string& playerId, const std::string& name);
+    // Names read from the record for entries Redis had none for (after a restart, say).
+    void FillNames(const std::string& board, const std::vector<std::pair<std::string, std::string>>& names);
 
     std::uint64_t Total(const BoardKey& key);
     std::pair<std::uint64_t, std::vector<RankedBest>> Top(const BoardKey& key, std::size_t limit,
@@ -71,6 +78,8 @@ private:
     // the read runs again.
     std::vector<RedisReply> ReadReady(const BoardKey& key, const RankKeys& keys, std::vector<RedisCommand> commands);
     std::mutex& RebuildMutex(const std::string& index);
+    // Each entry's name from the board's names, in one round trip.
+    void AddNames(const RankKeys& keys, std::vector<RankedBest>& ranked);
 
     RankKeys KeysOf(const BoardKey& key) const { return shared::KeysOf(database_, key); }
 

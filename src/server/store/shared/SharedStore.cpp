@@ -167,9 +167,12 @@ std::optional<Player> SharedStore::FindPlayer(const std::string& playerId) {
 }
 
 bool SharedStore::RenamePlayer(const std::string& playerId, const std::string& name) {
-    return Record([&](PgConnection& db) {
+    const bool found = Record([&](PgConnection& db) {
         return db.run("rename", "UPDATE match3_players SET name = $2 WHERE id = $1", {playerId, name}).affected() == 1;
     });
+    // Recorded; if Redis misses it the device is told 503 and renames again.
+    if (found) Index([&](RankIndex& index) { index.SetName(options_.boards, playerId, name); });
+    return found;
 }
 
 void SharedStore::IssueNonce(const Nonce& nonce) {
@@ -231,7 +234,7 @@ SubmitResult SharedStore::SubmitScore(const Submit& submit, std::int64_t nonceLi
     // Then the index. A replay puts the same bests again, which also mends an index that
     // missed them the first time.
     try {
-        result.rank = index_->Put(board, periods, submit.playerId, bests);
+        result.rank = index_->Put(board, periods, submit.playerId, std::string(r.text(0, 6)), bests);
     } catch (const StoreUnreachable& e) {
         std::lock_guard lock(dirtyMutex_);
         for (Span span : kSpans) dirty_.push_back({board, span, periods[static_cast<std::size_t>(span)]});
@@ -241,37 +244,47 @@ SubmitResult SharedStore::SubmitScore(const Submit& submit, std::int64_t nonceLi
     return result;
 }
 
-std::vector<Entry> SharedStore::Named(const std::vector<RankedBest>& ranked) {
-    std::vector<std::string> ids;
-    for (const auto& r : ranked) ids.push_back(r.best.playerId);
+std::vector<Entry> SharedStore::Named(const std::string& board, const std::vector<RankedBest>& ranked) {
+    // Names come with the entries from Redis; the record fills in any Redis has lost.
+    std::vector<std::string> missing;
+    for (const auto& r : ranked)
+        if (!r.name) missing.push_back(r.best.playerId);
     std::map<std::string, std::string, std::less<>> names;
-    if (!ids.empty()) {
+    if (!missing.empty()) {
         Record([&](PgConnection& db) {
-            const auto r = db.run("names", "SELECT id, name FROM match3_players WHERE id = ANY($1::text[])", {TextArray(ids)});
+            const auto r = db.run("names", "SELECT id, name FROM match3_players WHERE id = ANY($1::text[])", {TextArray(missing)});
             for (int row = 0; row < r.rows(); ++row) names.emplace(r.text(row, 0), r.text(row, 1));
+        });
+        Index([&](RankIndex& index) {
+            index.FillNames(board, std::vector<std::pair<std::string, std::string>>(names.begin(), names.end()));
         });
     }
     std::vector<Entry> out;
     for (const auto& r : ranked) {
-        const auto name = names.find(r.best.playerId);
-        out.push_back({r.rank, r.best.playerId, name == names.end() ? "" : name->second, r.best.score, r.best.tie});
+        std::string name;
+        if (r.name) {
+            name = *r.name;
+        } else if (const auto found = names.find(r.best.playerId); found != names.end()) {
+            name = found->second;
+        }
+        out.push_back({r.rank, r.best.playerId, std::move(name), r.best.score, r.best.tie});
     }
     return out;
 }
 
 Page SharedStore::Top(const BoardKey& key, std::size_t limit, const std::optional<Cursor>& after) {
     auto [total, ranked] = Index([&](RankIndex& index) { return index.Top(key, limit, after); });
-    return Page{total, Named(ranked)};
+    return Page{total, Named(key.board, ranked)};
 }
 
 std::optional<Entry> SharedStore::RankOf(const BoardKey& key, const std::string& playerId) {
     const auto ranked = Index([&](RankIndex& index) { return index.RankOf(key, playerId); });
     if (!ranked) return std::nullopt;
-    return Named({*ranked}).front();
+    return Named(key.board, {*ranked}).front();
 }
 
 std::vector<Entry> SharedStore::Around(const BoardKey& key, const std::string& playerId, std::size_t radius) {
-    return Named(Index([&](RankIndex& index) { return index.Around(key, playerId, radius); }));
+    return Named(key.board, Index([&](RankIndex& index) { return index.Around(key, playerId, radius); }));
 }
 
 std::uint64_t SharedStore::Total(const BoardKey& key) {
