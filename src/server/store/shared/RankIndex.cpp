@@ -39,7 +39,7 @@ std::vector<RankedBest> rankedFrom(const RedisReply& withScores, std::uint64_t f
         const auto folded = ParseFolded(withScores.items[i + 1].text);
         if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + withScores.items[i + 1].text);
         const Cursor c = Unfold(*folded);
-        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie}, std::nullopt});
+        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie, std::nullopt}});
     }
     return out;
 }
@@ -144,8 +144,8 @@ std::optional<RankedBest> RankIndex::RankOf(const BoardKey& key, const std::stri
     const auto folded = ParseFolded(replies[1].text);
     if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + replies[1].text);
     const Cursor c = Unfold(*folded);
-    RankedBest ranked{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie}, std::nullopt};
-    if (replies[2].kind == RedisReply::Kind::Text) ranked.name = replies[2].text;
+    RankedBest ranked{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie, std::nullopt}};
+    if (replies[2].kind == RedisReply::Kind::Text) ranked.best.name = replies[2].text;
     return ranked;
 }
 
@@ -169,7 +169,7 @@ void RankIndex::AddNames(const RankKeys& keys, std::vector<RankedBest>& ranked) 
     const RedisReply names = link_->run(keys.index, hmget);
     if (names.isError()) refused(names, "names");
     for (std::size_t i = 0; i < ranked.size() && i < names.items.size(); ++i)
-        if (names.items[i].kind == RedisReply::Kind::Text) ranked[i].name = names.items[i].text;
+        if (names.items[i].kind == RedisReply::Kind::Text) ranked[i].best.name = names.items[i].text;
 }
 
 void RankIndex::SetName(const std::vector<std::string>& boards, const std::string& playerId, const std::string& name) {
@@ -215,8 +215,20 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
                 expectOk(link_->run(keys.index, commands), "rebuild");
             });
         };
-        source_.ForEachBest(key, [&](const std::vector<IndexedBest>& bests) {
+        // A board whose names Redis lost gets them back with its all-time index (which holds
+        // every player of the board). Only then: a rename made meanwhile is never undone.
+        const bool withNames = key.span == Span::All &&
+                               link_->run(keys.index, RedisCommand{"EXISTS", keys.names}).integer == 0;
+        source_.ForEachBest(key, withNames, [&](const std::vector<IndexedBest>& bests) {
             std::vector<RedisCommand> commands;
+            if (withNames) {
+                RedisCommand hset{"HSET", keys.names};
+                for (const auto& b : bests) {
+                    hset.push_back(b.playerId);
+                    hset.push_back(b.name.value_or(""));
+                }
+                if (!bests.empty()) commands.push_back(std::move(hset));
+            }
             for (std::size_t from = 0; from < bests.size(); from += kSlice) {
                 RedisCommand zadd{"ZADD", keys.index, "GT"};
                 zadd.reserve(2 * kSlice + 3);

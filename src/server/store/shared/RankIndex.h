@@ -20,12 +20,12 @@ struct IndexedBest {
     std::string playerId;
     std::int64_t score = 0;
     std::uint64_t tie = 0;
+    std::optional<std::string> name;  // absent when not asked for, or Redis has none
 };
 
 struct RankedBest {
     std::uint64_t rank = 0;
     IndexedBest best;
-    std::optional<std::string> name;  // from the board's names; absent when Redis has none
 };
 
 // What the index is rebuilt from: the durable record's bests.
@@ -34,8 +34,9 @@ public:
     virtual ~RankSource() = default;
     // The highest tie among the key's bests recorded at least `settledMs` ago (0: none).
     virtual std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) = 0;
-    // Every best of the key, handed over in slices.
-    virtual void ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) = 0;
+    // Every best of the key, handed over in slices, with the players' names when asked.
+    virtual void ForEachBest(const BoardKey& key, bool withNames,
+                             const std::function<void(const std::vector<IndexedBest>&)>& slice) = 0;
 };
 
 // The rank index in Redis: one sorted set per board, span and period, rebuilt from the record

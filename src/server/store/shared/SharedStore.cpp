@@ -248,7 +248,7 @@ std::vector<Entry> SharedStore::Named(const std::string& board, const std::vecto
     // Names come with the entries from Redis; the record fills in any Redis has lost.
     std::vector<std::string> missing;
     for (const auto& r : ranked)
-        if (!r.name) missing.push_back(r.best.playerId);
+        if (!r.best.name) missing.push_back(r.best.playerId);
     std::map<std::string, std::string, std::less<>> names;
     if (!missing.empty()) {
         Record([&](PgConnection& db) {
@@ -262,8 +262,8 @@ std::vector<Entry> SharedStore::Named(const std::string& board, const std::vecto
     std::vector<Entry> out;
     for (const auto& r : ranked) {
         std::string name;
-        if (r.name) {
-            name = *r.name;
+        if (r.best.name) {
+            name = *r.best.name;
         } else if (const auto found = names.find(r.best.playerId); found != names.end()) {
             name = found->second;
         }
@@ -301,20 +301,24 @@ std::uint64_t SharedStore::HighestTie(const BoardKey& key, std::int64_t settledM
     });
 }
 
-void SharedStore::ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) {
+void SharedStore::ForEachBest(const BoardKey& key, bool withNames,
+                              const std::function<void(const std::vector<IndexedBest>&)>& slice) {
     // Keyset pages along the primary key: each page is one quick index range.
+    const std::string page =
+        withNames ? "SELECT b.player_id, b.score, b.tie, p.name FROM match3_bests b JOIN match3_players p ON p.id = b.player_id "
+                    "WHERE b.board = $1 AND b.span = $2 AND b.period = $3 AND b.player_id > $4 ORDER BY b.player_id LIMIT "
+                  : "SELECT player_id, score, tie FROM match3_bests WHERE board = $1 AND span = $2 "
+                    "AND period = $3 AND player_id > $4 ORDER BY player_id LIMIT ";
     std::string after;
     while (true) {
         std::vector<IndexedBest> bests;
         pg_.use([&](PgConnection& db) {
-            const auto r = db.run("bests_page",
-                                  "SELECT player_id, score, tie FROM match3_bests WHERE board = $1 AND span = $2 "
-                                  "AND period = $3 AND player_id > $4 ORDER BY player_id LIMIT " +
-                                      std::to_string(kBestsSlice),
+            const auto r = db.run(withNames ? "bests_page_named" : "bests_page", page + std::to_string(kBestsSlice),
                                   {key.board, SpanText(key.span), key.period, after});
             bests.reserve(static_cast<std::size_t>(r.rows()));
             for (int row = 0; row < r.rows(); ++row)
-                bests.push_back({std::string(r.text(row, 0)), r.int64(row, 1), static_cast<std::uint64_t>(r.int64(row, 2))});
+                bests.push_back({std::string(r.text(row, 0)), r.int64(row, 1), static_cast<std::uint64_t>(r.int64(row, 2)),
+                                 withNames ? std::optional<std::string>(r.text(row, 3)) : std::nullopt});
         });
         if (bests.empty()) return;
         after = bests.back().playerId;

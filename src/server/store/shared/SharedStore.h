@@ -57,7 +57,8 @@ public:
 
 private:
     std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) override;
-    void ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) override;
+    void ForEachBest(const BoardKey& key, bool withNames,
+                     const std::function<void(const std::vector<IndexedBest>&)>& slice) override;
 
     // Runs f on a pooled PostgreSQL connection; any failure of the record is StoreUnavailable.
     template <typename F>
