@@ -227,8 +227,9 @@ SubmitResult SharedStore::SubmitScore(const Submit& submit, std::int64_t nonceLi
         if (s >= kSpanCount) throw StoreUnavailable("PostgreSQL: a best in no span");
         periods[s] = std::string(r.text(row, 3));
         bests[s] = {r.int64(row, 4), static_cast<std::uint64_t>(r.int64(row, 5))};
-        if (bests[s].tie > kMaxFoldedTie)
-            throw StoreUnavailable("the shared store's ties are used up (more than " + std::to_string(kMaxFoldedTie) + " submits)");
+        if (bests[s].tie < 1 || bests[s].tie > kMaxFoldedTie)
+            throw StoreUnavailable("tie " + std::to_string(bests[s].tie) + " is beyond the 1 to " +
+                                   std::to_string(kMaxFoldedTie) + " the rank index orders exactly");
         result.best[s] = bests[s].score;
     }
     // Then the index. A replay puts the same bests again, which also mends an index that
@@ -333,15 +334,16 @@ void SharedStore::Load(const BulkLoad& load) {
         if (s.score < 0 || s.score > kMaxFoldedScore)
             throw std::invalid_argument("the shared store ranks scores up to " + std::to_string(kMaxFoldedScore) + " only");
     }
-    // Ties for the loaded scores, in order: a block of the sequence every server shares,
-    // taken in one step (other servers' submits wait for the moment it takes).
+    // Ties for the loaded scores, in order: a block of the sequence every server shares.
+    // ALTER SEQUENCE (a change to nothing) holds off other servers' nextval until the block
+    // is taken.
     const auto count = static_cast<std::int64_t>(load.scores.size());
     const std::int64_t firstTie = count == 0 ? 0 : Record([&](PgConnection& db) {
         return db.transaction([&] {
-            db.exec("ALTER SEQUENCE match3_tie INCREMENT BY " + std::to_string(count));  // a number of ours
-            const std::int64_t last = db.exec("SELECT nextval('match3_tie')").int64(0, 0);
             db.exec("ALTER SEQUENCE match3_tie INCREMENT BY 1");
-            return last - count + 1;
+            const std::int64_t first = db.exec("SELECT nextval('match3_tie')").int64(0, 0);
+            db.run("take_ties", "SELECT setval('match3_tie', $1)", {std::to_string(first + count - 1)});
+            return first;
         });
     });
     auto tieOf = [&](std::size_t score) { return std::to_string(firstTie + static_cast<std::int64_t>(score)); };

@@ -297,6 +297,9 @@ TEST_P(SharedStoreTest, AnIndexLostOrBehindIsRebuiltFromTheRecordWithTheSameAnsw
 }
 
 TEST_P(SharedStoreTest, ABulkLoadLandsInTheRecordAndTheIndexAndRefusesPlayersThatExist) {
+    // On a new database, whose tie sequence has never been used.
+    options.postgres = shared_services::freshDatabase();
+    store = Open();
     BulkLoad load;
     load.board = board;
     for (int i = 0; i < 2500; ++i)
@@ -321,6 +324,16 @@ TEST_P(SharedStoreTest, ABulkLoadLandsInTheRecordAndTheIndexAndRefusesPlayersTha
     EXPECT_THROW(store->Load(again), std::invalid_argument);
     EXPECT_FALSE(store->FindPlayer(again.players[1].id)) << "nothing of a refused load is written";
     EXPECT_EQ(store->Total(Key(Span::All)), 2500u);
+
+    // The load's ties were the sequence's first, in the order given (player 0 scored first),
+    // and the next submit's comes after all of them.
+    const std::string next = NewPlayer(*store, "Next");
+    Send(*store, next, 0, "n");
+    const auto board = Pages(*store, Span::All, 1000);
+    EXPECT_EQ(store->RankOf(Key(Span::All), load.players[0].id)->tie, 1u);
+    EXPECT_EQ(store->RankOf(Key(Span::All), load.players[5].id)->tie, load.scores.size()) << "its second, better score";
+    EXPECT_EQ(board.back().playerId, next);
+    EXPECT_GT(board.back().tie, load.scores.size());
 }
 
 TEST_P(SharedStoreTest, RegistersAKeyOnceAndRefusesScoresBeyondWhatTheIndexRanksExactly) {
