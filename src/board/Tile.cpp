@@ -266,8 +266,7 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 }
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
-    BoardManager::IsShifting = true;
-    Finally notShifting([] { BoardManager::IsShifting = false; });
+    BusyCount::Hold shifting = BoardManager::IsShifting.Take();
     co_await Seconds(SWAP_BACK_SECONDS);
     SwapSprite(render2.Get());
     if (SpriteRenderer* back = render2.Get())

@@ -32,6 +32,19 @@
 #include "engine/TaskQueue.h"
 #include "engine/Tween.h"
 
+class Engine;
+
+// Told of every frame before it runs, while the engine still reads the frame before it, and
+// of every event handled at once outside a frame: all that reaches the game from outside,
+// which is what a game's record holds.
+class FrameWatcher {
+public:
+    virtual ~FrameWatcher() = default;
+    virtual void BeforeFrame(Engine& engine, double dt, std::int64_t milliseconds,
+                             const std::vector<InputEvent>& events) = 0;
+    virtual void HandledNow(Engine& engine, const InputEvent& event) = 0;
+};
+
 class Engine {
 public:
     Engine();
@@ -85,10 +98,23 @@ public:
     // For a platform whose app may be ended without warning once it is in the background
     // (a phone's browser discarding a hidden page): handles the event at once, outside a
     // frame, since a hidden page gets no more frames.
-    void HandleNow(const InputEvent& event) { HandleEvent(event); }
+    void HandleNow(const InputEvent& event) {
+        if (watcher_) watcher_->HandledNow(*this, event);
+        HandleEvent(event);
+    }
     // The quit notification at once, as such a platform sends it each time the app goes to
     // the background; unlike a quit it may come again, and the game goes on after it.
     void NotifyQuitNow();
+
+    // One watcher at a time (null: none); it must outlive its watch or end it.
+    void Watch(FrameWatcher* watcher) { watcher_ = watcher; }
+    // A replay starts its game where the recorded one started: the clocks and the frame count
+    // as they read when its scene was made.
+    void StartClocksAt(double gameTime, std::int64_t milliseconds, std::uint64_t frame) {
+        gameTime_ = gameTime;
+        milliseconds_ = milliseconds;
+        frame_ = frame;
+    }
 
     void RequestQuit();
     bool QuitRequested() const { return quitRequested_; }
@@ -134,6 +160,7 @@ private:
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     bool hasFocus_ = true;
+    FrameWatcher* watcher_ = nullptr;
 };
 
 // Short forms for game code.

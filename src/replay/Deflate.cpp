@@ -1,5 +1,6 @@
 #include "replay/Deflate.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -36,8 +37,19 @@ std::optional<std::string> Inflate(std::string_view compressed, std::size_t maxB
     std::string out(maxBytes, '\0');
     const int length = stbi_zlib_decode_buffer(out.data(), static_cast<int>(out.size()), compressed.data(),
                                                static_cast<int>(compressed.size()));
-    if (length < 0) return std::nullopt;
+    if (length < 0 || compressed.size() < 4) return std::nullopt;
     out.resize(static_cast<std::size_t>(length));
+    // stb does not check the stream's closing checksum (Adler-32 of what it inflates); zlib
+    // does, and a damaged record must read as damaged on every build.
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : out) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto* tail = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
+    const std::uint32_t stored = (std::uint32_t{tail[0]} << 24) | (std::uint32_t{tail[1]} << 16) |
+                                 (std::uint32_t{tail[2]} << 8) | std::uint32_t{tail[3]};
+    if (((b << 16) | a) != stored) return std::nullopt;
     return out;
 }
 
