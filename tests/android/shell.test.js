@@ -6,6 +6,7 @@
 // carried out in the page here; what the page posts to the shell is carried back.
 //
 //   ANDROID_APK=build/android/match3.apk ANDROID_HARNESS_CP=... node --test tests/android
+// (ANDROID_SCREENSHOT=FILE.png keeps a picture of the Menu as the shell served it.)
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert");
@@ -140,6 +141,8 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
               await status("/index.js", { method: "POST", body: "x" })];
     });
     assert.deepStrictEqual(refusals, [404, 404, 404, 405]);
+
+    if (process.env.ANDROID_SCREENSHOT) await game.screenshot({ path: process.env.ANDROID_SCREENSHOT });
 
     // The Menu lets the screen go dark; a game keeps it on.
     assert.strictEqual((await web.state(game)).scene, "Menu");
