@@ -6,51 +6,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/support/BotGames.h"
 #include "server/support/TempDir.h"
 
 namespace {
 
 using server::ReplayPool;
 using server::ReplayVerdict;
+using server::testing::BotGames;
+using server::testing::PlayedGame;
 using server::testing::TempDir;
-
-struct PlayedGame {
-    std::string record;
-    std::int64_t score = 0;
-};
-
-// Real games, played by the game's own bot and recorded by the game.
-const std::vector<PlayedGame>& BotGames() {
-    static const std::vector<PlayedGame> games = [] {
-        TempDir folder;
-        const std::string command = std::string(MATCH3_BINARY) + " --headless --autoplay --games 3 --seed 9 --quiet --data-dir " +
-                                    (folder.path() / "data").string() + " --save-records " +
-                                    (folder.path() / "records").string();
-        std::vector<PlayedGame> played;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[512];
-        while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        if (pipe) pclose(pipe);
-        const std::regex line("game (\\d+): score=(\\d+)");
-        for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
-            char name[32];
-            std::snprintf(name, sizeof name, "game-%04d.m3r", std::stoi((*it)[1]));
-            std::ifstream file(folder.path() / "records" / name, std::ios::binary);
-            played.push_back({std::string(std::istreambuf_iterator<char>(file), {}), std::stoll((*it)[2])});
-        }
-        return played;
-    }();
-    return games;
-}
 
 ReplayPool::Settings Replayers(unsigned workers) {
     ReplayPool::Settings settings;
