@@ -83,7 +83,6 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     seconds.color = {1.0f, 0.4f, 0.35f, 0.7f};
     seconds.Object().SetActive(false);
     feedback.warningText = &seconds;
-    if (auto* board = scene.FindActive<BoardManager>()) board->feedback = &feedback;
 }
 
 // Over the top of the board, pointing the player at the shuffle control (top left).
