@@ -27,8 +27,12 @@ RunContext::~RunContext() {
         std::abort();
     }
     // While still current: the services let go of their back-key takers and the store
-    // flushes while this run is the one they belong to.
-    slots_.clear();
+    // flushes while this run is the one they belong to; the slots go last numbered first.
+    while (!slots_.empty()) {
+        std::shared_ptr<void> last = std::move(slots_.back());
+        slots_.pop_back();
+        last.reset();
+    }
     preferences.reset();
     g_current = enclosing_;
 }
