@@ -99,6 +99,9 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
 EMSCRIPTEN_KEEPALIVE void match3_resize(float cssWidth, float cssHeight, float pixelRatio) {
     if (game && game->backend) game->backend->Resize(cssWidth, cssHeight, pixelRatio);
 }
+EMSCRIPTEN_KEEPALIVE void match3_insets(float left, float top, float right, float bottom) {
+    if (game && game->backend) game->backend->SafeInsets(left, top, right, bottom);
+}
 EMSCRIPTEN_KEEPALIVE void match3_pointer(int kind, float x, float y) {
     if (game && game->backend) game->backend->Pointer(kind, x, y);
 }
