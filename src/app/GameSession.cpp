@@ -1,7 +1,5 @@
 #include "app/GameSession.h"
 
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "app/RunState.h"
@@ -22,18 +20,13 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     try {
         folder = DataFolder::Resolve(options.dataDir);
         std::string problem;
-        switch (FolderLock::Take(*folder, lock_, problem)) {
-            case FolderLock::Result::Taken: break;
-            case FolderLock::Result::HeldElsewhere:
-                // Two games on one folder would each overwrite the other's records.
-                err << "match3: " << problem << "; close it first, or give this one another --data-dir\n";
-                return;
-            case FolderLock::Result::Failed:
-                // A folder that cannot be written keeps nothing of this run to be overwritten;
-                // the store says so itself.
-                if (access(folder->c_str(), W_OK) == 0)
-                    Log::Warning("Data folder: " + problem + "; a second game on this folder would not be stopped");
-                break;
+        FolderLock::Result taken = FolderLock::Result::Failed;
+        lock_ = FolderLock::Hold(*folder, taken, problem);
+        // Two games on one folder would each overwrite the other's records. A lock that cannot
+        // be held for another reason is said by the stores, which then only read the folder.
+        if (taken == FolderLock::Result::HeldElsewhere) {
+            err << "match3: " << problem << "; close it first, or give this one another --data-dir\n";
+            return;
         }
         store = PreferenceStore::OpenFolder(*folder);
     } catch (const std::exception& e) {

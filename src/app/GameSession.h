@@ -5,7 +5,9 @@
 // the same folder). The engine is made afterwards, in that run, and all of it goes with the
 // session. A data folder that cannot be used is said once; the game then runs on an
 // in-memory store and keeps nothing. The data folder is locked while the session lasts: a
-// second game on the same folder says so and does not start.
+// second game on the same folder says so and does not start; a folder whose lock cannot be
+// held for another reason is only read.
+#include <memory>
 #include <ostream>
 
 #include "app/Options.h"
@@ -22,6 +24,6 @@ public:
 
 private:
     bool ready_ = false;
-    FolderLock lock_;  // held for as long as the game runs
+    std::shared_ptr<FolderLock> lock_;  // held for as long as the game runs
     RunContext run_;   // gone before the lock: the store flushes while the folder is still ours
 };

@@ -224,18 +224,28 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     int status = kDone;
     try {
         std::filesystem::path folder;
-        std::unique_ptr<PreferenceStore> opened;
+        std::shared_ptr<FolderLock> lock;  // held until the change is written
         if (shape->writes) {
             folder = DataFolder::Resolve(command.dataDir);
+            std::string problem;
+            FolderLock::Result taken = FolderLock::Result::Failed;
+            lock = FolderLock::Hold(folder, taken, problem);
             // The running game would overwrite the change with what it holds in memory.
-            if (FolderLock::HeldByAGame(folder)) {
+            if (taken == FolderLock::Result::HeldElsewhere) {
                 err << "match3 prefs: a game is running on the data folder " << folder.string()
                     << "; close it first (it would overwrite the change); nothing was changed\n";
+                return kRefused;
+            }
+            if (!lock) {
+                err << "match3 prefs: " << problem << "; nothing was changed\n";
                 return kRefused;
             }
         } else {
             // Reading creates nothing: a folder or file that is not there reads as empty.
             folder = command.dataDir ? std::filesystem::path(*command.dataDir) : DataFolder::Default();
+            std::error_code ec;
+            if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+                throw std::runtime_error("the data folder " + folder.string() + " is not a folder");
         }
         // The command's store is the active one of a run of its own (wipe goes through SaveData).
         RunContext run;

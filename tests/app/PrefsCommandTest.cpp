@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/PrefsCommand.h"
+#include "engine/storage/FolderLock.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -158,7 +159,9 @@ TEST_F(PrefsCommandTest, DamagedStoreIsReportedAndNothingIsWritten) {
     EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
     EXPECT_EQ(Run({"list"}).status, 1);
-    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {}, [](const auto&) { return true; }), 1)
+    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {},
+                            [](const auto& entry) { return entry.path().filename() != FolderLock::kFileName; }),
+              1)
         << "the command leaves the file for the game to keep aside";
 }
 

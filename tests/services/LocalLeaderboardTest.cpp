@@ -129,7 +129,9 @@ TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
         ASSERT_EQ(store->Entries(GPGSIds::leaderboard_best_score).size(), 1u);
         EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 200);
         store.reset();
-        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        ASSERT_EQ(complaints().size(), 1u);
+        EXPECT_NE(complaints()[0].find("was removed while the game ran; made it again"), std::string::npos) << complaints()[0];
+        log.lines.clear();
 
         // The preference store's next save makes the folder again first; the leaderboard must
         // not go on writing into its removed file then.
@@ -140,14 +142,15 @@ TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
         ASSERT_TRUE(store) << "the score went into a file no one can see";
         EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 250);
         store.reset();
-        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        EXPECT_EQ(complaints().size(), 1u) << "once for each removal";
+        log.lines.clear();
 
         // Where a file now stands in the folder's place, nothing can be kept.
         std::filesystem::remove_all(folder);
         std::ofstream(folder) << "not a folder";
         EXPECT_FALSE(report(300));
         EXPECT_FALSE(report(400));
-        EXPECT_EQ(complaints().size(), 1u);
+        EXPECT_EQ(complaints().size(), 1u) << ::testing::PrintToString(complaints());
     }
     games::Install(nullptr);
 }

@@ -16,7 +16,6 @@
 #include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "scenes/SceneNames.h"
 
 namespace {
@@ -51,16 +50,13 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     game = new Game;
     GameOptions options;
     if (storageKept) options.dataDir = web_storage::kDataDir;
+    if (storageKept) web_storage::SyncAfterEveryCommit();
     game->session.emplace(options, std::cerr);
     if (!game->session->Ready()) {
         // The folder could not be used after all: the game goes on with nothing kept.
         game->session.reset();
         options.dataDir.reset();
         game->session.emplace(options, std::cerr);
-    }
-    if (storageKept && Preferences::Active().OnDisk()) {
-        auto store = Preferences::Install(PreferenceStore::InMemory());
-        Preferences::Install(web_storage::SyncedAfterFlush(std::move(store)));
     }
     game->backend = std::make_unique<WebBackend>(kFont);
     // The random stream is the engine's.

@@ -1,0 +1,31 @@
+#pragma once
+// The lock of a game running in another process, held from this one: flock belongs to an open
+// file, so a lock taken on a file opened apart from the folder lock's own is another holder.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/storage/FolderLock.h"
+
+namespace testsupport {
+class OtherGame {
+public:
+    explicit OtherGame(const std::filesystem::path& folder)
+        : fd_(::open((folder / FolderLock::kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("the other game's lock cannot be taken");
+    }
+    ~OtherGame() { Quit(); }
+    OtherGame(const OtherGame&) = delete;
+    OtherGame& operator=(const OtherGame&) = delete;
+    void Quit() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+}  // namespace testsupport
