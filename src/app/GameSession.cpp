@@ -1,16 +1,53 @@
 #include "app/GameSession.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "app/RunState.h"
 #include "engine/Log.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/FolderLock.h"
-#include "engine/prefs/PreferenceStore.h"
+#include "persistence/SaveData.h"
 #include "services/AdService.h"
 #include "services/GamesService.h"
 #include "services/standin/HouseAds.h"
+#include "services/standin/LeaderboardStore.h"
 #include "services/standin/LocalGames.h"
+
+namespace {
+// A damaged store whose best could not be read loses the player's best record; the highest
+// score this device kept in the leaderboard file (reported from that best) stands in for it.
+void RecoverBestFromTheLeaderboard(const std::filesystem::path& folder) {
+    const std::int32_t inMemory = SaveData::HighScore;
+    SaveData::HighScore = 0;
+    const bool readable = Preferences::Active().HasKey(SaveData::kHighScoreDataKey) && SaveData::LoadHighScore();
+    const std::int32_t stored = SaveData::HighScore;
+    SaveData::HighScore = inMemory;
+    if (readable) return;
+    std::int64_t kept = 0;
+    try {
+        if (auto board = LeaderboardStore::OpenFolderForReading(folder)) {
+            const std::string player = LocalGamesScript().playerId;
+            for (const std::string& id : board->Boards())
+                for (const LeaderboardEntry& entry : board->Entries(id))
+                    if (entry.playerId == player) kept = std::max(kept, entry.score);
+        }
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("SaveData: the best score could not be read from the damaged store, nor from the leaderboard (") +
+                     e.what() + ")");
+        return;
+    }
+    if (kept <= stored) return;
+    const std::int32_t best = static_cast<std::int32_t>(std::min<std::int64_t>(kept, INT32_MAX));
+    SaveData::HighScore = best;
+    if (SaveData::SaveHighScore())
+        Log::Warning("SaveData: the best score could not be read from the damaged store; took " + std::to_string(best) +
+                     ", the highest this device kept in the leaderboard");
+    SaveData::HighScore = inMemory;
+}
+}  // namespace
 
 GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
@@ -40,6 +77,7 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
         folder.reset();
     }
     Preferences::Install(std::move(store));
+    if (folder && Preferences::Active().StartedAfresh()) RecoverBestFromTheLeaderboard(*folder);
     ads::Install(std::make_unique<HouseAds>());
     auto games = std::make_shared<LocalGames>();
     if (folder && Preferences::Active().OnDisk()) games->script.dataFolder = *folder;

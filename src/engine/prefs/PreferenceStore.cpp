@@ -191,6 +191,7 @@ public:
         Settle();
     }
     bool OnDisk() const override { return file_.Writable(); }
+    bool StartedAfresh() const override { return file_.StartedAfresh(); }
 
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
         ThrowIfFaulted();

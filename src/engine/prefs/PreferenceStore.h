@@ -65,6 +65,8 @@ public:
     // True for a store backed by a file; false for an in-memory one, including the fallback
     // after a file could not be used (callers that must not lose a write check this).
     virtual bool OnDisk() const { return false; }
+    // The file was found damaged at open: this store is a new one holding what could be read.
+    virtual bool StartedAfresh() const { return false; }
 
     // Fault switch for tests: while set, every operation throws StoreError with this message.
     void SetFault(std::optional<std::string> message) { fault_ = std::move(message); }

@@ -402,6 +402,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     }
     store.rows_ = std::move(fresh.rows);
     store.Adopt(std::move(fresh.db));
+    store.startedAfresh_ = damaged;
     Log::Error(name + ": " + what + "; kept it as " + kept.name.string() + " and started a new one" +
                (damaged ? ", carrying over the " + std::to_string(store.rows_.size()) + " rows that could be read" : ""));
     if (!kept.gone.empty())

@@ -73,6 +73,8 @@ public:
     // The rows the file held at open (for Use::Read with no file there: none).
     const std::vector<Row>& Rows() const { return rows_; }
     bool Present() const { return present_; }
+    // The file was found damaged at open and this is the new one, with the rows that could be read.
+    bool StartedAfresh() const { return startedAfresh_; }
     // Commits reach the file.
     bool Writable() const { return static_cast<bool>(db_); }
     const std::filesystem::path& File() const { return file_; }
@@ -109,6 +111,7 @@ private:
     std::optional<std::pair<dev_t, ino_t>> identity_;
     std::shared_ptr<FolderLock> lock_;
     bool lossReported_ = false;
+    bool startedAfresh_ = false;
 };
 
 }  // namespace storage

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 
 #include "engine/Log.h"
+#include "engine/ShownText.h"
 
 namespace {
 const storage::Layout kLayout{
@@ -30,20 +30,6 @@ constexpr const char* kUpsert =
     " ON CONFLICT (board, player) DO UPDATE SET name = excluded.name,"
     " score = CASE WHEN typeof(score) = 'integer' AND score > excluded.score THEN score ELSE excluded.score END";
 
-// A score written as text by hand or by another program: its number when the text is exactly
-// one, so that it is kept and written back as a number.
-std::optional<std::int64_t> NumberIn(const std::string& text) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    std::size_t at = text[0] == '-' ? 1 : 0;
-    if (at == text.size()) return std::nullopt;
-    for (std::size_t k = at; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9') return std::nullopt;
-    try {
-        return std::stoll(text);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 }  // namespace
 
 LeaderboardStore::LeaderboardStore(storage::StoreFile file) : file_(std::move(file)) {
@@ -54,15 +40,9 @@ LeaderboardStore::LeaderboardStore(storage::StoreFile file) : file_(std::move(fi
             rows_[key] = {row[2].bytes, score.integer};
             continue;
         }
-        const std::string where = "the score of \"" + key.second + "\" on \"" + key.first + "\"";
-        if (auto number = score.type == SQLITE_TEXT ? NumberIn(score.bytes) : std::nullopt) {
-            rows_[key] = {row[2].bytes, *number};
-            unsaved_.insert(key);
-            Log::Warning("Local leaderboard: " + where + " is stored as text (\"" + score.bytes + "\"); it is read as " +
-                         std::to_string(*number) + " and written back as a number with the next score");
-        } else {
-            Log::Warning("Local leaderboard: " + where + " is not a number; it is left out, and the next score there replaces it");
-        }
+        // Left out, and replaced by the next score there: a text would otherwise stay the best.
+        Log::Warning("Local leaderboard: the score of \"" + key.second + "\" on \"" + key.first +
+                     "\" is not a number; it is left out, and the next score there replaces it");
     }
 }
 
@@ -135,42 +115,17 @@ std::vector<std::string> LeaderboardStore::Boards() const {
 namespace {
 constexpr std::size_t kNameColumns = 16;
 
-// The length of the UTF-8 character starting at text[at], or 0 when the bytes there are not one.
-std::size_t CharacterLength(const std::string& text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-    if (length == 2 && lead < 0xC2) return 0;  // an overlong form
-    return length;
-}
-
 // The name as it is shown: at most 16 columns, each character whole, control characters and
 // bytes that are not UTF-8 as \xNN, so that a name can neither move the cursor nor break the line.
 std::string ShownName(const std::string& name) {
     std::string shown;
     std::size_t columns = 0;
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = CharacterLength(name, at);
-        const auto byte = static_cast<unsigned char>(name[at]);
-        std::string piece;
-        if (length == 0 || byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            piece = escaped;
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0) {
-            char escaped[16];  // a C1 control character
-            std::snprintf(escaped, sizeof escaped, "\\xC2\\x%02X", static_cast<unsigned char>(name[at + 1]));
-            piece = escaped;
-        } else {
-            piece = name.substr(at, length);
-        }
-        const std::size_t width = length == 0 || piece.size() > length ? piece.size() : 1;
-        if (columns + width > kNameColumns) break;
-        shown += piece;
-        columns += width;
-        at += length == 0 ? 1 : length;
+        const ShownPiece piece = NextShownPiece(name, at);
+        if (columns + piece.columns > kNameColumns) break;
+        shown += piece.text;
+        columns += piece.columns;
+        at += piece.bytes;
     }
     return shown + std::string(kNameColumns - columns, ' ');
 }
