@@ -2,6 +2,7 @@
 // The lock of a game running in another process, held from this one: flock belongs to an open
 // file, so a lock taken on a file opened apart from the folder lock's own is another holder.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -9,6 +10,14 @@
 #include <stdexcept>
 
 #include "engine/storage/FolderLock.h"
+
+// The web build's file system takes every flock and keeps none: there, one tab at a time is
+// the page's own lock (page.js).
+#if defined(__EMSCRIPTEN__)
+#define SKIP_WITHOUT_FLOCK() GTEST_SKIP() << "no flock in the web build's file system"
+#else
+#define SKIP_WITHOUT_FLOCK() (void)0
+#endif
 
 namespace testsupport {
 class OtherGame {

@@ -12,6 +12,7 @@ using testsupport::OtherGame;
 using testsupport::TempFolder;
 
 TEST(FolderLock, HoldersInThisProcessShareItAndAnotherProcessIsKeptOut) {
+    SKIP_WITHOUT_FLOCK();
     TempFolder folder;
     FolderLock::Result result{};
     std::string problem;
@@ -34,6 +35,7 @@ TEST(FolderLock, HoldersInThisProcessShareItAndAnotherProcessIsKeptOut) {
 
 // A lock file that is not a plain file is refused, never waited on, never followed.
 TEST(FolderLock, ALockFileThatIsNotARegularFileIsRefusedAtOnce) {
+    SKIP_WITHOUT_FLOCK();
     struct Case {
         const char* what;
         void (*make)(const std::filesystem::path& lockFile);
@@ -66,6 +68,7 @@ TEST(FolderLock, ALockFileThatIsNotARegularFileIsRefusedAtOnce) {
 }
 
 TEST(FolderLock, AFolderMadeAgainIsLockedAgain) {
+    SKIP_WITHOUT_FLOCK();
     TempFolder scratch;
     const auto folder = scratch.path() / "data";
     std::filesystem::create_directory(folder);

@@ -12,11 +12,20 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/storage/FolderLock.h"
 #include "persistence/TestSupport.h"
+#include "support/OtherGame.h"
 #include "support/StoreDamage.h"
 
 using testsupport::LogCapture;
 using testsupport::TempFolder;
 using Values = std::map<std::string, PreferenceStore::Value>;
+
+// The web build's SQLite keeps no write-ahead log (a browser's file system has no shared memory
+// for it): its commits go through the rollback journal.
+#if defined(__EMSCRIPTEN__)
+#define SKIP_WITHOUT_WAL() GTEST_SKIP() << "no write-ahead log in the web build"
+#else
+#define SKIP_WITHOUT_WAL() (void)0
+#endif
 
 namespace {
 
@@ -161,6 +170,7 @@ TEST(StoreFile, ATransientErrorAtOpenIsTriedAgainAndNeverTakenForDamage) {
 
 // SQLite stops reading a log at its first bad frame and drops every commit after it.
 TEST(StoreFile, ADamagedLogIsKeptAsideAsFoundAndSaid) {
+    SKIP_WITHOUT_WAL();
     TempFolder source, scratch;
     const auto folder = scratch.path() / "data";
     CopyAsAKillLeavesIt(source.path(), folder);
@@ -201,6 +211,7 @@ TEST(StoreFile, ADamagedLogIsKeptAsideAsFoundAndSaid) {
 // A kill during a checkpoint leaves the file short of pages its log still holds; SQLite's own
 // recovery reads the store whole.
 TEST(StoreFile, AFileNotWholePagesWhileItsLogIsThereIsNotDamage) {
+    SKIP_WITHOUT_WAL();
     TempFolder source, scratch;
     const auto folder = scratch.path() / "data";
     CopyAsAKillLeavesIt(source.path(), folder);
@@ -330,6 +341,7 @@ TEST(StoreFile, TheUnreadableTableKeepsTheNewestValuesOfAKey) {
 
 // Whatever writes holds the folder's lock, and every commit runs the hook.
 TEST(StoreFile, EveryCommitRunsTheHookUnderTheFoldersLock) {
+    SKIP_WITHOUT_FLOCK();
     TempFolder folder;
     std::vector<bool> lockedAtCommit;
     storage::StoreFile::SetCommitHook([&] { lockedAtCommit.push_back(FolderLock::HeldElsewhere(folder.path())); });
