@@ -56,9 +56,7 @@ BENCHMARK(BM_MarkingPassByRayCasts);
 static void BM_GridScanForLines(benchmark::State& state) {
     BenchGame game;
     BoardManager& board = game.board();
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board.Kinds();
     for (auto _ : state) {
         int inLine = 0;
         for (int x = 0; x < kinds.Width(); ++x)

@@ -12,7 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "StoreRows.h"
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/time/LocalDateTime.h"
 #include "hearts_items/HeartRechargeManager.h"
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WallClock::SetZone(fuzzsupport::Zone(in.ConsumeIntegral<std::uint8_t>()));
     const bool onFile = in.ConsumeBool();
     const int budget = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 40) : -1;
-    ResetRunState();
+    ClassWide::ResetAll();
 
     std::unique_ptr<PreferenceStore> store;
     if (onFile) {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SaveData::SaveHeartInfo(hearts);
     SaveData::SaveAppQuitTime(remain);
     const bool saveFailed = watched.Failed();
-    ResetRunState();
+    ClassWide::ResetAll();
     LoadEverything();
     const std::int32_t heartsRead = SaveData::LoadHeartInfo();
     const LocalDateTime quitRead = SaveData::LoadAppQuitTime();

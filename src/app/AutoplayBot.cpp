@@ -39,9 +39,7 @@ void AutoplayBot::BeforeFrame(HeadlessBackend& backend) {
             if (now < thinkUntil_ || !BoardIsQuiet()) return;
             BoardManager* board = BoardManager::Instance();
             if (board->tiles.Empty()) return;
-            Grid<const Sprite*> kinds(board->xSize, board->ySize, nullptr);
-            for (int x = 0; x < board->xSize; ++x)
-                for (int y = 0; y < board->ySize; ++y) kinds(x, y) = board->KindAt(x, y);
+            const Grid<const Sprite*>& kinds = board->Kinds();
             std::vector<Swap> swaps = LineMakingSwaps(kinds);
             if (swaps.empty()) return;
             swap_ = swaps[std::uniform_int_distribution<std::size_t>(0, swaps.size() - 1)(random_)];

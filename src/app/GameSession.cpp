@@ -4,7 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/storage/DataFolder.h"
@@ -12,6 +12,7 @@
 #include "persistence/SaveData.h"
 #include "services/AdService.h"
 #include "services/GamesService.h"
+#include "services/online/OnlineGames.h"
 #include "services/standin/HouseAds.h"
 #include "services/standin/LeaderboardStore.h"
 #include "services/standin/LocalGames.h"
@@ -49,9 +50,35 @@ void RecoverBestFromTheLeaderboard(const std::filesystem::path& folder) {
 }
 }  // namespace
 
-GameSession::GameSession(const GameOptions& options, std::ostream& err) {
+bool InstallGamesService(const GameOptions& options, net::Network* network,
+                         const std::optional<std::filesystem::path>& folder, std::ostream& err) {
+    if (!options.leaderboard) {
+        auto games = std::make_shared<LocalGames>();
+        games->script.dataFolder = folder;
+        games::Install(games);
+        return true;
+    }
+    if (!network) {
+        err << "match3: --leaderboard is not available on this platform\n";
+        return false;
+    }
+    std::string problem;
+    OnlineSetup setup;
+    setup.http = network->Connect(*options.leaderboard, problem);
+    if (!setup.http) {
+        err << "match3: --leaderboard \"" << *options.leaderboard << "\": " << problem << "\n";
+        return false;
+    }
+    setup.keys = network->Keys();
+    setup.dataFolder = folder;
+    Log::Info("Leaderboard: the shared board at " + setup.http->Describe());
+    games::Install(std::make_shared<OnlineGames>(std::move(setup)));
+    return true;
+}
+
+GameSession::GameSession(const GameOptions& options, std::ostream& err, net::Network* network) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
-    ResetRunState();
+    ClassWide::ResetAll();
     std::unique_ptr<PreferenceStore> store;
     std::optional<std::filesystem::path> folder;
     try {
@@ -79,8 +106,6 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err) {
     Preferences::Install(std::move(store));
     if (folder && Preferences::Active().StartedAfresh()) RecoverBestFromTheLeaderboard(*folder);
     ads::Install(std::make_unique<HouseAds>());
-    auto games = std::make_shared<LocalGames>();
-    if (folder && Preferences::Active().OnDisk()) games->script.dataFolder = *folder;
-    games::Install(games);
+    if (!InstallGamesService(options, network, folder && Preferences::Active().OnDisk() ? folder : std::nullopt, err)) return;
     ready_ = true;
 }

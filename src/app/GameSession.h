@@ -6,17 +6,29 @@
 // session. A data folder that cannot be used is said once; the game then runs on an
 // in-memory store and keeps nothing. The data folder is locked while the session lasts: a
 // second game on the same folder says so and does not start; a folder whose lock cannot be
-// held for another reason is only read.
+// held for another reason is only read. With a leaderboard address (--leaderboard, or the web
+// page's own server) the games service is the shared board reached through the platform's
+// network instead of the local stand-in.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/Options.h"
 #include "engine/RunContext.h"
+#include "engine/net/Network.h"
 #include "engine/storage/FolderLock.h"
+
+// Installs the games service the options ask for in the current run: the shared board at
+// options.leaderboard, else the local stand-in (its scores in folder, or in memory). False,
+// with the reason written to err, when the address cannot be used.
+bool InstallGamesService(const GameOptions& options, net::Network* network,
+                         const std::optional<std::filesystem::path>& folder, std::ostream& err);
 
 class GameSession {
 public:
-    GameSession(const GameOptions& options, std::ostream& err);
+    // network: how this platform goes online; none where it cannot.
+    GameSession(const GameOptions& options, std::ostream& err, net::Network* network = nullptr);
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 

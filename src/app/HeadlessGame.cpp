@@ -1,14 +1,22 @@
 #include "app/HeadlessGame.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/AutoplayBot.h"
+#include "app/GameRecorder.h"
+#include "app/GameReplay.h"
 #include "app/GameSession.h"
 #include "app/InvariantChecker.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/time/WallClock.h"
@@ -17,8 +25,8 @@
 #include "persistence/SaveData.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
+#include "services/online/OnlineGames.h"
 #include "services/standin/HouseAds.h"
-#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -237,15 +245,30 @@ private:
         earlyDismissal_ = Chance(0.3);
     }
 
+    // A real service answers in real time, which the virtual clock outruns: against one the
+    // player also waits a few real seconds.
+    template <class Condition>
+    bool AwaitService(Condition condition, double limit) {
+        if (Await(condition, limit)) return true;
+        if (!dynamic_cast<OnlineGames*>(&games::ActiveBackend())) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Frame();
+        }
+        return true;
+    }
+
     void LookAtLeaderboard() {
         Tap("MenuLeaderboardButton");
-        if (!Await([] { return LocalGames::Use().ScreenOpen(); }, 3)) return;
+        if (!AwaitService([&] { return Visible("LeaderboardScreen"); }, 3)) return;
         Pause(1.0);
         if (chaos_ && Chance(0.5))
             BackKey();
         else
             Tap("LeaderboardCloseButton");
-        Await([] { return !LocalGames::Use().ScreenOpen(); }, 2);
+        Await([&] { return !Visible("LeaderboardScreen"); }, 2);
     }
 
     // The shuffle control: spends an item, or with none left opens the popup, where the player
@@ -291,8 +314,74 @@ private:
 };
 }  // namespace
 
-int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err) {
-    GameSession session(options, err);
+namespace {
+
+// Each finished game's record as a file of its own, numbered in the order the games ended.
+class RecordFolder {
+public:
+    RecordFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    bool Open(std::ostream& err) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder_, ec);
+        if (ec || !std::filesystem::is_directory(folder_)) {
+            err << "match3: cannot make the records' folder \"" << folder_.string() << "\": "
+                << (ec ? ec.message() : "not a folder") << "\n";
+            return false;
+        }
+        return true;
+    }
+    void Write(const GameRecorder::Finished& finished) {
+        char name[32];
+        std::snprintf(name, sizeof name, "game-%04d.m3r", ++count_);
+        const std::string bytes = replay::Encode(finished.record);
+        std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) failed_ = true;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    std::filesystem::path folder_;
+    int count_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int RunReplay(const GameOptions& options, std::ostream& out, std::ostream& err) {
+    std::ifstream file(*options.replay, std::ios::binary);
+    if (!file) {
+        err << "match3: cannot read the record \"" << *options.replay << "\"\n";
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    replay::GameRecord record;
+    try {
+        record = replay::Decode(bytes);
+    } catch (const replay::RecordError& e) {
+        err << "match3: \"" << *options.replay << "\" is refused: " << e.what() << "\n";
+        return 1;
+    }
+    Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
+    const ReplayResult result = ReplayGame(record);
+    if (!result.accepted) {
+        err << "match3: \"" << *options.replay << "\" is refused: " << result.refusal << "\n";
+        return 1;
+    }
+    out << "replay: score=" << result.score << " moves=" << result.moves << " clears=" << result.clears
+        << " maxcombo=" << result.maxCombo << " frames=" << result.frames << (result.ended ? "" : " unfinished")
+        << " seed=" << record.seed << (record.serverDealt ? " dealt=server" : " dealt=device") << "\n";
+    return 0;
+}
+
+int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err, net::Network* network) {
+    if (options.replay) return RunReplay(options, out, err);
+    std::optional<RecordFolder> records;
+    if (options.saveRecords) {
+        records.emplace(*options.saveRecords);
+        if (!records->Open(err)) return 1;
+    }
+    GameSession session(options, err, network);
     if (!session.Ready()) return 1;
     std::uint64_t seed = options.seed.value_or(1);
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
@@ -308,6 +397,8 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     } restoreClock;
 
     RegisterGameScenes(backend.engine().Scenes());
+    std::optional<GameRecorder> recorder;
+    if (records) recorder.emplace(backend.engine(), [&](GameRecorder::Finished&& finished) { records->Write(finished); });
     backend.engine().Scenes().LoadNow(kMenuScene);
     Player player(backend, seed ^ 0x9e3779b97f4a7c15ULL, options.chaos);
 
@@ -360,6 +451,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     out << options.games << " games: mean score " << mean.str() << ", best " << SaveData::HighScore << "\n";
     backend.Quit();
     backend.Frame();
+    if (records && records->Failed()) {
+        err << "match3: some records could not be written to \"" << *options.saveRecords << "\"\n";
+        return 1;
+    }
     out.flush();
     if (!out) {
         err << "match3: could not write the output\n";

@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "app/Options.h"
+#include "engine/net/Network.h"
 
 // Returns the exit status: 0 when every game reached its game-over panel.
-int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err);
+// network: how the bot reaches a shared leaderboard given with --leaderboard.
+int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream& err, net::Network* network = nullptr);

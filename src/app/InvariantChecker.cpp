@@ -3,6 +3,7 @@
 #include "board/MoveFinder.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "board/Tile.h"
 #include "engine/Scene.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
@@ -40,11 +41,14 @@ std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend
     }
 
     auto* board = scene.FindActive<BoardManager>();
-    if (board && !board->tiles.Empty() && !BoardManager::IsMatching && !BoardManager::IsShifting) {
-        Grid<const Sprite*> kinds(board->xSize, board->ySize, nullptr);
+    if (board && !board->tiles.Empty()) {
+        // What the rules read is what the player sees.
         for (int x = 0; x < board->xSize; ++x)
-            for (int y = 0; y < board->ySize; ++y) kinds(x, y) = board->KindAt(x, y);
-        if (AnyLine(kinds)) return "a line stands on the board at rest";
+            for (int y = 0; y < board->ySize; ++y)
+                if (Tile* tile = board->TileAt(x, y); tile && tile->Render() && tile->Render()->sprite != board->KindAt(x, y))
+                    return "the tile at " + std::to_string(x) + "," + std::to_string(y) + " shows another kind than its cell holds";
+        if (!BoardManager::IsMatching && !BoardManager::IsShifting && AnyLine(board->Kinds()))
+            return "a line stands on the board at rest";
     }
     if (GameManager::afterAdCount > MyAD::popupRequestCount)
         return "the ad opportunity came back " + std::to_string(GameManager::afterAdCount) + " times for " +

@@ -32,8 +32,10 @@ bool DesktopWordTakesValue(const std::string& word) { return word != "--fullscre
 }  // namespace
 
 const char* GameUsage() {
-    return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [desktop options]\n"
+    return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [--leaderboard URL] [desktop options]\n"
            "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
+           "                                    [--leaderboard URL] [--save-records DIR]\n"
+           "       match3 --headless --replay FILE.m3r\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
            "                                    [--press NAME]... [--swap [--after N]]\n"
            "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
@@ -79,10 +81,19 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         } else if (word == "--data-dir") {
             if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
             options.dataDir = v;
+        } else if (word == "--leaderboard") {
+            if (!value(v) || v.empty()) return fail("--leaderboard needs the service's address, like http://127.0.0.1:8080");
+            options.leaderboard = v;
         } else if (word == "--fps") {
             if (!value(v)) return fail("--fps needs a number");
             if (!ParseDouble(v, options.fps) || options.fps < 1 || options.fps > 1000)
                 return fail("--fps takes a number from 1 to 1000, not \"" + v + "\"");
+        } else if (word == "--save-records") {
+            if (!value(v) || v.empty()) return fail("--save-records needs a folder");
+            options.saveRecords = v;
+        } else if (word == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a record's file");
+            options.replay = v;
         } else if (IsDesktopWord(word)) {
             options.desktopArgs.push_back(word);
             if (DesktopWordTakesValue(word)) {
@@ -93,6 +104,13 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             return fail("unknown argument \"" + word + "\"");
         }
     }
+    if (options.replay) {
+        if (!options.headless) return fail("--replay plays a record back with --headless (no window yet)");
+        if (options.autoplay || options.chaos || options.saveRecords || given.count("--games") || given.count("--fps"))
+            return fail("--replay plays the record as it is: it takes no --autoplay, --chaos, --games, --fps or --save-records");
+        return ParseResult{options, "", false};
+    }
+    if (options.saveRecords && !options.autoplay) return fail("--save-records goes with --headless --autoplay");
     if (options.autoplay && !options.headless) return fail("--autoplay goes with --headless");
     if (options.chaos && !options.autoplay) return fail("--chaos goes with --headless --autoplay");
     if (options.headless && !options.autoplay)

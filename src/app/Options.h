@@ -14,6 +14,12 @@ struct GameOptions {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> dataDir;
     double fps = 60;
+    // The bot's games, each written as a record into this folder.
+    std::optional<std::string> saveRecords;
+    // A record to play back instead of a game.
+    std::optional<std::string> replay;
+    // The shared leaderboard's address (--leaderboard URL); none keeps the local stand-in.
+    std::optional<std::string> leaderboard;
     // Desktop and screenshot words are kept for the desktop front end to read.
     std::vector<std::string> desktopArgs;
 };

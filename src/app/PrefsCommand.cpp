@@ -16,6 +16,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/SaveData.h"
 #include "persistence/zWrenDataPackString.h"
+#include "services/online/OnlineRecords.h"
 
 namespace {
 
@@ -70,7 +71,11 @@ std::string Escaped(const std::string& text) {
 }
 
 void PrintLine(std::ostream& out, const std::string& key, const PreferenceStore::Value& value) {
-    if (const auto* n = std::get_if<std::int32_t>(&value)) {
+    // The device's signing key stays on the device: a listing pasted into a report must not
+    // carry it.
+    if (key == OnlineRecords::kSecretKey) {
+        out << Escaped(key) << "\tstring\t(secret, not shown)\n";
+    } else if (const auto* n = std::get_if<std::int32_t>(&value)) {
         out << Escaped(key) << "\tint\t" << *n << '\n';
     } else {
         out << Escaped(key) << "\tstring\t" << Escaped(std::get<std::string>(value)) << '\n';
@@ -163,6 +168,10 @@ int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::
     if (command.name == "get") {
         PrintLine(out, key, *value);
     } else if (command.name == "decode") {
+        if (key == OnlineRecords::kSecretKey) {
+            err << "match3 prefs: \"" << key << "\" is the device's secret key, which is not shown\n";
+            return kRefused;
+        }
         if (!std::holds_alternative<std::string>(*value)) {
             err << "match3 prefs: \"" << Escaped(key) << "\" holds an integer, not a data pack\n";
             return kRefused;

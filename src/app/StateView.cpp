@@ -9,6 +9,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/TextLabel.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
@@ -65,12 +66,36 @@ std::string ControlsJson(Engine& engine, const Scene& scene) {
     return out.str();
 }
 
+// The leaderboard's screen as the player reads it: its notice, its rows ("1. Ann 900"), the
+// player's rank and name; null while it is not shown.
+std::string LeaderboardJson(const Scene& scene) {
+    auto text = [&](const std::string& name) -> std::string {
+        const SceneObject* object = scene.FindObject(name);
+        const TextLabel* label = object && object->IsActive() ? object->Find<TextLabel>() : nullptr;
+        return label ? label->text : "";
+    };
+    const SceneObject* screen = scene.FindObject("LeaderboardScreen");
+    if (!screen || screen->IsDestroyed() || !screen->IsActive()) return "null";
+    std::ostringstream out;
+    out << "{\"notice\":" << Quoted(text("LeaderboardNotice")) << ",\"yourRank\":" << Quoted(text("LeaderboardYourRank"))
+        << ",\"name\":" << Quoted(text("LeaderboardName"));
+    for (const char* list : {"Row", "Around"}) {
+        out << ",\"" << (list[0] == 'R' ? "rows" : "around") << "\":[";
+        for (int i = 1;; ++i) {
+            const std::string row = std::string("Leaderboard") + list + std::to_string(i);
+            if (!scene.FindObject(row)) break;
+            out << (i > 1 ? "," : "") << Quoted(text(row + "Rank") + " " + text(row + "Name") + " " + text(row + "Score"));
+        }
+        out << "]";
+    }
+    out << "}";
+    return out.str();
+}
+
 // A swap that makes a line, as screen points of the tile to press and of its neighbour.
 std::string SwapJson(Engine& engine, const BoardManager& board) {
     if (board.tiles.Empty()) return "null";
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board.Kinds();
     std::vector<Swap> swaps = LineMakingSwaps(kinds);
     if (swaps.empty()) return "null";
     const Swap& swap = swaps.front();
@@ -111,6 +136,7 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"swap\":" << (board ? SwapJson(engine, *board) : "null");
     out << ",\"screen\":[" << engine.ScreenWidth() << "," << engine.ScreenHeight() << "]";
     out << ",\"controls\":" << (scene ? ControlsJson(engine, *scene) : "{}");
+    out << ",\"leaderboard\":" << (scene ? LeaderboardJson(*scene) : "null");
     out << "}";
     return out.str();
 }

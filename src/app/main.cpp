@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
 #include "app/desktop/Desktop.h"
+#include "backends/native/NativeNetwork.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const GameOptions& options = *parsed.options;
-    if (options.headless) return RunHeadlessGame(options, std::cout, std::cerr);
+    if (options.headless) {
+        native::NativeNetwork network;
+        return RunHeadlessGame(options, std::cout, std::cerr, &network);
+    }
 
     DesktopCommand desktop = ParseDesktopCommand(options);
     if (!desktop.error.empty()) {

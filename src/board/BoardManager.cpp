@@ -79,6 +79,7 @@ void BoardManager::ResetBoard() {
     Grid<const Sprite*> dealt(xSize, ySize, nullptr);
     bool starved = false;
     tileComponents_ = Grid<Tile*>(xSize, ySize, nullptr);
+    kinds_ = Grid<const Sprite*>(xSize, ySize, nullptr);
 
     for (int x = 0; x < xSize; ++x) {
         for (int y = 0; y < ySize; ++y) {
@@ -96,7 +97,7 @@ void BoardManager::ResetBoard() {
                 tileComponents_(x, y) = t;
             }
             const Sprite* kind = DealKind(dealt, x, y, starved);
-            if (auto* renderer = T->Find<SpriteRenderer>()) renderer->sprite = kind;
+            SetKindAt(x, y, kind);
             dealt(x, y) = kind;
         }
     }
@@ -114,7 +115,7 @@ void BoardManager::ResetBoardSprite() {
     for (int x = 0; x < xSize; ++x) {
         for (int y = 0; y < ySize; ++y) {
             const Sprite* kind = DealKind(dealt, x, y, starved);
-            if (Tile* t = TileAt(x, y); t && t->Render()) t->Render()->sprite = kind;
+            SetKindAt(x, y, kind);
             dealt(x, y) = kind;
         }
     }
@@ -171,9 +172,20 @@ Tile* BoardManager::TileAt(int x, int y) const {
     return object->Find<Tile>();
 }
 
-const Sprite* BoardManager::KindAt(int x, int y) const {
-    Tile* t = TileAt(x, y);
-    return t && t->Render() ? t->Render()->sprite : nullptr;
+void BoardManager::SetKindAt(int x, int y, const Sprite* kind) {
+    if (!kinds_.Contains(x, y)) return;
+    Tile* t = FastTileAt(x, y);
+    SpriteRenderer* renderer = t ? t->Render() : nullptr;
+    // A cell without a tile to show it holds nothing.
+    kinds_(x, y) = renderer ? kind : nullptr;
+    if (renderer) renderer->sprite = kind;
+    ++kindsVersion_;
+}
+
+void BoardManager::SwapKinds(int x1, int y1, int x2, int y2) {
+    const Sprite* first = KindAt(x1, y1);
+    SetKindAt(x1, y1, KindAt(x2, y2));
+    SetKindAt(x2, y2, first);
 }
 
 // ---- The cascade ----
@@ -256,14 +268,6 @@ void BoardManager::CreditColumn(int x, int nullCount, int lowestCleared) {
 }
 
 void BoardManager::ReMarkAllTiles(int startY) {
-    // Marking changes no kind, so one picture of the board's kinds serves the whole pass.
-    if (passKinds_.Width() != tileComponents_.Width() || passKinds_.Height() != tileComponents_.Height())
-        passKinds_ = Grid<const Sprite*>(tileComponents_.Width(), tileComponents_.Height(), nullptr);
-    for (int y = 0; y < tileComponents_.Height(); ++y)
-        for (int x = 0; x < tileComponents_.Width(); ++x) {
-            const Tile* t = tileComponents_(x, y);
-            passKinds_(x, y) = t && t->Render() ? t->Render()->sprite : nullptr;
-        }
     bool found = false;
     for (int y = startY; y < ySize; ++y) {
         for (int x = 0; x < xSize; ++x) {
@@ -271,7 +275,7 @@ void BoardManager::ReMarkAllTiles(int startY) {
             if (!t) continue;
             // Tiles the layout placed walk the grid directly; any other asks the ray casts.
             bool laidOut = FastTileAt(x, y) == t;
-            found = (laidOut ? t->MarkClearMatchesOn(*this, passKinds_) : t->MarkClearMatches()) || found;
+            found = (laidOut ? t->MarkClearMatchesOn(*this) : t->MarkClearMatches()) || found;
             t->Deselect();
         }
     }
@@ -291,8 +295,4 @@ int BoardManager::LowestEmptyRow(int x, int yStart) const {
     for (int y = std::max(yStart, 0); y < ySize; ++y)
         if (!KindAt(x, y)) return y;
     return -1;
-}
-
-void BoardManager::SetKindAt(int x, int y, const Sprite* kind) {
-    if (Tile* t = TileAt(x, y); t && t->Render()) t->Render()->sprite = kind;
 }

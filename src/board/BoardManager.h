@@ -2,6 +2,7 @@
 // The Game scene's board: a grid of tiles cloned from one template, laid out to fill the
 // board's rectangle and dealt kinds so that no line of three stands when play begins. Holds
 // the state the whole board shares (tile size, combo, the busy flags) and the refill rule.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -66,7 +67,16 @@ public:
     // The laid-out tile of a cell without the checks of TileAt: the tiles live exactly as long
     // as the board, and the matching walks ask for thousands of cells per pass.
     Tile* FastTileAt(int x, int y) const { return tileComponents_.Contains(x, y) ? tileComponents_(x, y) : nullptr; }
-    const Sprite* KindAt(int x, int y) const;
+
+    // The kind of every cell (null: empty, or no tile there), the one grid the rules, the
+    // hint and the bot read. Each tile's renderer shows its cell's kind: a kind changes only
+    // through SetKindAt and SwapKinds, which keep the two together.
+    const Grid<const Sprite*>& Kinds() const { return kinds_; }
+    const Sprite* KindAt(int x, int y) const { return kinds_.Contains(x, y) ? kinds_(x, y) : nullptr; }
+    void SetKindAt(int x, int y, const Sprite* kind);
+    void SwapKinds(int x1, int y1, int x2, int y2);
+    // Counts every change of a kind: a reader that saw this number has seen the board as it is.
+    std::uint64_t KindsVersion() const { return kindsVersion_; }
 
     const Sprite* GetNewSprite(int x, int y);
 
@@ -75,7 +85,8 @@ public:
 
 private:
     Grid<Tile*> tileComponents_;
-    Grid<const Sprite*> passKinds_;  // the kinds as ReMarkAllTiles found them, kept to reuse
+    Grid<const Sprite*> kinds_;
+    std::uint64_t kindsVersion_ = 0;
     void CreateBoard();
     // A board left behind mid-cascade must not hold up this one.
     static void ForgetLeftoverState();
@@ -84,7 +95,6 @@ private:
     int EmptyCells(int x, int yStart) const;
     // The lowest empty row of column x at yStart or above, or -1.
     int LowestEmptyRow(int x, int yStart) const;
-    void SetKindAt(int x, int y, const Sprite* kind);
     // lowestCleared: the column's lowest emptied row, where its points are shown rising.
     void CreditColumn(int x, int nullCount, int lowestCleared);
     // The edge of one cell, from the board's rectangle.

@@ -14,6 +14,23 @@ bool AnyLine(const Grid<const Sprite*>& kinds) {
     return false;
 }
 
+namespace {
+constexpr int kDirections[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+// A swap of two tiles of different kinds that the board holds.
+bool Swappable(const Grid<const Sprite*>& kinds, int x, int y, int nx, int ny) {
+    return kinds.Contains(nx, ny) && kinds(x, y) && kinds(nx, ny) && kinds(x, y) != kinds(nx, ny);
+}
+
+// Tried on scratch, a copy of the board's kinds, and put back.
+bool MakesLine(Grid<const Sprite*>& scratch, int x, int y, int nx, int ny) {
+    std::swap(scratch(x, y), scratch(nx, ny));
+    bool line = LiesInLine(scratch, x, y) || LiesInLine(scratch, nx, ny);
+    std::swap(scratch(x, y), scratch(nx, ny));
+    return line;
+}
+}  // namespace
+
 std::vector<Swap> LineMakingSwaps(const Grid<const Sprite*>& kinds) {
     std::vector<Swap> swaps;
     Grid<const Sprite*> scratch = kinds;
@@ -21,23 +38,30 @@ std::vector<Swap> LineMakingSwaps(const Grid<const Sprite*>& kinds) {
     // pair again from its other end (the list still names the swap from both ends).
     enum Answer : signed char { Unknown = -1, No = 0, Yes = 1 };
     Grid<Answer> right(kinds.Width(), kinds.Height(), Unknown), up(kinds.Width(), kinds.Height(), Unknown);
-    const int directions[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (int x = 0; x < kinds.Width(); ++x) {
         for (int y = 0; y < kinds.Height(); ++y) {
-            for (auto& d : directions) {
+            for (auto& d : kDirections) {
                 int nx = x + d[0], ny = y + d[1];
-                if (!kinds.Contains(nx, ny) || !kinds(x, y) || !kinds(nx, ny) || kinds(x, y) == kinds(nx, ny)) continue;
+                if (!Swappable(kinds, x, y, nx, ny)) continue;
                 // The pair's lower-left tile holds its answer.
                 int ox = std::min(x, nx), oy = std::min(y, ny);
                 Answer& answer = d[1] == 0 ? right(ox, oy) : up(ox, oy);
-                if (answer == Unknown) {
-                    std::swap(scratch(x, y), scratch(nx, ny));
-                    answer = LiesInLine(scratch, x, y) || LiesInLine(scratch, nx, ny) ? Yes : No;
-                    std::swap(scratch(x, y), scratch(nx, ny));
-                }
+                if (answer == Unknown) answer = MakesLine(scratch, x, y, nx, ny) ? Yes : No;
                 if (answer == Yes) swaps.push_back({x, y, d[0], d[1]});
             }
         }
     }
     return swaps;
+}
+
+std::optional<Swap> FirstLineMakingSwap(const Grid<const Sprite*>& kinds) {
+    Grid<const Sprite*> scratch = kinds;
+    // In the order LineMakingSwaps lists them.
+    for (int x = 0; x < kinds.Width(); ++x)
+        for (int y = 0; y < kinds.Height(); ++y)
+            for (auto& d : kDirections) {
+                int nx = x + d[0], ny = y + d[1];
+                if (Swappable(kinds, x, y, nx, ny) && MakesLine(scratch, x, y, nx, ny)) return Swap{x, y, d[0], d[1]};
+            }
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Looks at the kinds on the board as a plain grid and lists the swaps that would make a line,
 // by the board's own line rules (board/LineRules.h).
+#include <optional>
 #include <vector>
 
 #include "board/Grid.h"
@@ -16,5 +17,7 @@ struct Swap {
 bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y);
 // Every swap of orthogonal neighbours after which either tile lies in a line.
 std::vector<Swap> LineMakingSwaps(const Grid<const Sprite*>& kinds);
+// The first of them, found without looking further (none when no swap makes a line).
+std::optional<Swap> FirstLineMakingSwap(const Grid<const Sprite*>& kinds);
 // True when some tile lies in a line.
 bool AnyLine(const Grid<const Sprite*>& kinds);

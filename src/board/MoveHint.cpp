@@ -15,27 +15,18 @@ std::string MoveHint::NoMovesText(int shuffles) {
     return "No moves left and no Mix in hand: press Mix, top left, for more";
 }
 
-bool MoveHint::BoardChanged(const BoardManager& board) {
-    bool changed = kinds_.Width() != board.xSize || kinds_.Height() != board.ySize;
-    if (changed) kinds_ = Grid<const Sprite*>(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) {
-            const Sprite* kind = board.KindAt(x, y);
-            if (kinds_(x, y) != kind) {
-                kinds_(x, y) = kind;
-                changed = true;
-            }
-        }
-    return changed;
+BoardManager* MoveHint::Board() {
+    if (!board_) board_ = Object().Find<BoardManager>();
+    return board_.Get();
 }
 
 void MoveHint::StopHint() {
     if (!hinting_) return;
     hinting_ = false;
-    BoardManager* board = Object().Find<BoardManager>();
+    BoardManager* board = Board();
     BoardMotion* motion = board ? board->Motion() : nullptr;
-    if (!motion || swaps_.empty()) return;
-    const Swap& s = swaps_.front();
+    if (!motion || !swap_) return;
+    const Swap& s = *swap_;
     motion->SetPulse(s.x, s.y, 1);
     motion->SetPulse(s.x + s.dx, s.y + s.dy, 1);
 }
@@ -50,7 +41,7 @@ void MoveHint::ShowNotice(bool shown) {
 }
 
 void MoveHint::OnFrame() {
-    BoardManager* board = Object().Find<BoardManager>();
+    BoardManager* board = Board();
     const Engine& engine = Engine::Current();
     double now = engine.GameTime();
     bool atRest = board && GameManager::Instance()->iPlayState == GameManager::PLAY_STATE && !BoardManager::IsShifting &&
@@ -64,20 +55,23 @@ void MoveHint::OnFrame() {
             return;
         }
     }
-    if (BoardChanged(*board) || !known_) {
+    // Looked for once each time the board comes to rest changed; only the first swap is
+    // ever hinted, so the search stops at it.
+    if (!known_ || board->KindsVersion() != kindsVersion_) {
         StopHint();
-        swaps_ = LineMakingSwaps(kinds_);
+        swap_ = FirstLineMakingSwap(board->Kinds());
+        kindsVersion_ = board->KindsVersion();
         known_ = true;
     }
-    ShowNotice(swaps_.empty());
-    if (swaps_.empty() || now - quietSince_ < QUIET_SECONDS) return;
+    ShowNotice(!swap_);
+    if (!swap_ || now - quietSince_ < QUIET_SECONDS) return;
 
     hinting_ = true;
     BoardMotion* motion = board->Motion();
     if (!motion) return;
     double phase = std::fmod(now - quietSince_ - QUIET_SECONDS, PULSE_SECONDS) / PULSE_SECONDS;
     float scale = 1 + PULSE_GROWTH * static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase));
-    const Swap& s = swaps_.front();
+    const Swap& s = *swap_;
     motion->SetPulse(s.x, s.y, scale);
     motion->SetPulse(s.x + s.dx, s.y + s.dy, scale);
 }

@@ -4,17 +4,15 @@
 // with no line-making swap says so and points at the shuffle control. Only help: it presses
 // nothing and moves nothing.
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "board/Grid.h"
 #include "board/MoveFinder.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/TextLabel.h"
 
 class BoardManager;
-class Sprite;
 
 class MoveHint : public Clonable<MoveHint> {
 public:
@@ -29,18 +27,20 @@ public:
     void OnFrame() override;
 
     // The swap being hinted, if any.
-    const Swap* Hinted() const { return hinting_ ? &swaps_.front() : nullptr; }
+    const Swap* Hinted() const { return hinting_ && swap_ ? &*swap_ : nullptr; }
     // The notice's words for a player holding `shuffles`.
     static std::string NoMovesText(int shuffles);
 
 private:
-    bool BoardChanged(const BoardManager& board);
+    BoardManager* Board();
     void StopHint();
     void ShowNotice(bool shown);
 
-    Grid<const Sprite*> kinds_;
-    std::vector<Swap> swaps_;
-    bool known_ = false;  // swaps_ answers kinds_
+    Ref<BoardManager> board_;
+    // The swap to hint on the board as it was at kindsVersion_; none when no swap makes a line.
+    std::optional<Swap> swap_;
+    std::uint64_t kindsVersion_ = 0;
+    bool known_ = false;
     bool hinting_ = false;
     std::uint64_t presses_ = 0;
     double quietSince_ = 0;

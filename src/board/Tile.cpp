@@ -72,35 +72,32 @@ BoardManager* Tile::LaidOutBoard() const {
     return board && board->FastTileAt(cellX_, cellY_) == this ? board : nullptr;
 }
 
-int Tile::AxisRun(const BoardManager& board, int axis, bool mark) const {
-    const Sprite* kind = render ? render->sprite : nullptr;
-    const lines::Axis& along = lines::Axes()[static_cast<std::size_t>(axis)];
+int Tile::StepRun(const BoardManager& board, int dx, int dy, bool mark) const {
+    const Grid<const Sprite*>& kinds = board.Kinds();
+    const Sprite* kind = kinds(cellX_, cellY_);
     int length = 0;
-    for (lines::Step step : {along.first, along.second}) {
-        for (int x = cellX_ + step.dx, y = cellY_ + step.dy;; x += step.dx, y += step.dy) {
-            Tile* next = board.FastTileAt(x, y);
-            if (!next || (next->render ? next->render->sprite : nullptr) != kind) break;
-            if (mark) next->toBeClear = true;
-            ++length;
-        }
+    for (int x = cellX_ + dx, y = cellY_ + dy; kinds.Contains(x, y) && kinds(x, y) == kind; x += dx, y += dy) {
+        Tile* next = board.FastTileAt(x, y);
+        if (!next) break;
+        if (mark) next->toBeClear = true;
+        ++length;
     }
     return length;
+}
+
+int Tile::AxisRun(const BoardManager& board, int axis, bool mark) const {
+    const lines::Axis& along = lines::Axes()[static_cast<std::size_t>(axis)];
+    return StepRun(board, along.first.dx, along.first.dy, mark) + StepRun(board, along.second.dx, along.second.dy, mark);
 }
 
 int Tile::GridRun(std::span<const Vec2> paths, bool mark) {
     BoardManager* board = LaidOutBoard();
     if (!board) return -1;
-    const Sprite* kind = render ? render->sprite : nullptr;
     int length = 0;
     for (Vec2 path : paths) {
         auto step = UnitStep(path);
         if (!step) return -1;
-        for (int x = cellX_ + step->first, y = cellY_ + step->second;; x += step->first, y += step->second) {
-            Tile* next = board->FastTileAt(x, y);
-            if (!next || (next->render ? next->render->sprite : nullptr) != kind) break;
-            if (mark) next->toBeClear = true;
-            ++length;
-        }
+        length += StepRun(*board, step->first, step->second, mark);
     }
     return length;
 }
@@ -159,17 +156,12 @@ bool Tile::MarkClearMatches() {
     return matchFound;
 }
 
-int Tile::AxisRun(const Grid<const Sprite*>& kinds, int axis) const {
-    return lines::RunBeside(kinds, cellX_, cellY_, lines::Axes()[static_cast<std::size_t>(axis)]);
-}
-
-template <class RunLength>
-bool Tile::MarkRuns(const BoardManager& board, RunLength runLength) {
+bool Tile::MarkClearMatchesOn(const BoardManager& board) {
     if (IsEmpty()) return false;
     matchFoundCount = 0;
     matchFound = false;
     for (int axis = 0; axis < static_cast<int>(lines::Axes().size()); ++axis) {
-        int length = runLength(axis);
+        int length = AxisRun(board, axis, false);
         if (!lines::MakesLine(length)) continue;
         AxisRun(board, axis, true);
         matchFound = true;
@@ -177,14 +169,6 @@ bool Tile::MarkRuns(const BoardManager& board, RunLength runLength) {
         matchFoundCount += length;
     }
     return matchFound;
-}
-
-bool Tile::MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds) {
-    return MarkRuns(board, [&](int axis) { return AxisRun(kinds, axis); });
-}
-
-bool Tile::MarkClearMatchesOn(const BoardManager& board) {
-    return MarkRuns(board, [&](int axis) { return AxisRun(board, axis, false); });
 }
 
 void Tile::CheckMatch(std::span<const Vec2> paths) {
@@ -271,7 +255,13 @@ void Tile::OnPointerRelease(const PointerEvent&) {
 
 void Tile::SwapSprite(SpriteRenderer* render2) {
     if (!render || !render2 || render->sprite == render2->sprite) return;
-    std::swap(render->sprite, render2->sprite);
+    // Two tiles of one board exchange their cells' kinds; anything else, its pictures.
+    BoardManager* board = LaidOutBoard();
+    const Tile* other = board ? render2->Object().Find<Tile>() : nullptr;
+    if (other && other->LaidOutBoard() == board && other->Render() == render2)
+        board->SwapKinds(cellX_, cellY_, other->cellX_, other->cellY_);
+    else
+        std::swap(render->sprite, render2->sprite);
     SFXManager::Instance()->PlaySFX(Clip::Swap);
 }
 

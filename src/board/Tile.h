@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "board/Grid.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -29,9 +28,6 @@ public:
     bool MarkClearMatches();
     // The same for a tile the caller knows to be laid out on board (the board's own pass).
     bool MarkClearMatchesOn(const BoardManager& board);
-    // The same, reading the kinds from a picture of the board taken for the whole pass
-    // (null where no tile is), so that a pass over every tile reads one small grid.
-    bool MarkClearMatchesOn(const BoardManager& board, const Grid<const Sprite*>& kinds);
     // The same walk without marking: does this tile stand in a line?
     bool CheckMatches();
     // Back to the untinted colour.
@@ -71,13 +67,12 @@ private:
     // -1 when this tile is not laid out on a live board or a path is not one of the eight
     // directions, and the ray casts must answer.
     int GridRun(std::span<const Vec2> paths, bool mark);
+    // The run along one step from this tile on the board's grid of kinds (marking its tiles
+    // when mark is set).
+    int StepRun(const BoardManager& board, int dx, int dy, bool mark) const;
     // The same along one of the line rules' axes (its index in lines::Axes()), for a tile
     // known to be laid out on board.
     int AxisRun(const BoardManager& board, int axis, bool mark) const;
-    int AxisRun(const Grid<const Sprite*>& kinds, int axis) const;
-    // Marks the lines through this tile, each axis's length found by runLength(axis).
-    template <class RunLength>
-    bool MarkRuns(const BoardManager& board, RunLength runLength);
     // This tile is laid out on a live board, which then answers its neighbours.
     BoardManager* LaidOutBoard() const;
     void Select();

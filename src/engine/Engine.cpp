@@ -33,6 +33,13 @@ Engine::~Engine() {
     g_current = nullptr;
 }
 
+void Engine::ReleaseServices() {
+    scenes_.Unload();
+    audio = nullptr;
+    links = nullptr;
+    prompt = nullptr;
+}
+
 Engine& Engine::Current() {
     if (!g_current) throw std::logic_error("no engine is running");
     return *g_current;
@@ -77,6 +84,7 @@ Vec2 Engine::CanvasToScreen(Vec2 canvas) const {
 void Engine::RequestQuit() { quitRequested_ = true; }
 
 void Engine::RunFrame(double dt, std::int64_t milliseconds) {
+    if (watcher_) watcher_->BeforeFrame(*this, dt, milliseconds, events_);
     ++frame_;
     deltaTime_ = static_cast<float>(dt);
     gameTime_ += dt;

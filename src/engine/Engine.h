@@ -24,13 +24,26 @@
 #include <vector>
 
 #include "engine/EngineState.h"
-#include "engine/Events.h"
+#include "engine/InputEvent.h"
 #include "engine/Routine.h"
 #include "engine/RunContext.h"
 #include "engine/SceneManager.h"
 #include "engine/Services.h"
 #include "engine/TaskQueue.h"
 #include "engine/Tween.h"
+
+class Engine;
+
+// Told of every frame before it runs, while the engine still reads the frame before it, and
+// of every event handled at once outside a frame: all that reaches the game from outside,
+// which is what a game's record holds.
+class FrameWatcher {
+public:
+    virtual ~FrameWatcher() = default;
+    virtual void BeforeFrame(Engine& engine, double dt, std::int64_t milliseconds,
+                             const std::vector<InputEvent>& events) = 0;
+    virtual void HandledNow(Engine& engine, const InputEvent& event) = 0;
+};
 
 class Engine {
 public:
@@ -85,17 +98,36 @@ public:
     // For a platform whose app may be ended without warning once it is in the background
     // (a phone's browser discarding a hidden page): handles the event at once, outside a
     // frame, since a hidden page gets no more frames.
-    void HandleNow(const InputEvent& event) { HandleEvent(event); }
+    void HandleNow(const InputEvent& event) {
+        if (watcher_) watcher_->HandledNow(*this, event);
+        HandleEvent(event);
+    }
     // The quit notification at once, as such a platform sends it each time the app goes to
     // the background; unlike a quit it may come again, and the game goes on after it.
     void NotifyQuitNow();
+
+    // One watcher at a time (null: none); it must outlive its watch or end it.
+    void Watch(FrameWatcher* watcher) { watcher_ = watcher; }
+    // A replay starts its game where the recorded one started: the clocks and the frame count
+    // as they read when its scene was made.
+    void StartClocksAt(double gameTime, std::int64_t milliseconds, std::uint64_t frame) {
+        gameTime_ = gameTime;
+        milliseconds_ = milliseconds;
+        frame_ = frame;
+    }
 
     void RequestQuit();
     bool QuitRequested() const { return quitRequested_; }
     bool HasFocus() const { return hasFocus_; }
 
+    // The back end's; it lets go of them with ReleaseServices before they go.
     AudioOutput* audio = nullptr;
     LinkOpener* links = nullptr;
+    TextPrompt* prompt = nullptr;  // none where the platform has no way to ask for text
+    // Before a back end's audio and links go: the scenes go first, while the audio still
+    // lives (their audio sources stop their voices as they go); nothing is played or opened
+    // after.
+    void ReleaseServices();
 
 private:
     void HandleEvent(const InputEvent& event);
@@ -128,6 +160,7 @@ private:
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     bool hasFocus_ = true;
+    FrameWatcher* watcher_ = nullptr;
 };
 
 // Short forms for game code.

@@ -5,10 +5,14 @@
 #include "engine/Engine.h"
 
 namespace {
-std::mt19937_64& Stream() { return Engine::Current().State().random; }
+RandomStream& Stream() { return Engine::Current().State().random; }
 }  // namespace
 
-void Random::Seed(std::uint64_t seed) { Stream().seed(seed); }
+void Random::Seed(std::uint64_t seed) { Stream().Seed(seed); }
+
+Random::Position Random::Where() { return {Stream().SeedUsed(), Stream().Draws()}; }
+
+void Random::SeekTo(const Position& position) { Stream().SeekTo(position.seed, position.draws); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;

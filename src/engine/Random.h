@@ -7,6 +7,13 @@
 
 namespace Random {
 void Seed(std::uint64_t seed);
+// Where the stream stands: its seed and the raw draws made since.
+struct Position {
+    std::uint64_t seed = 0;
+    std::uint64_t draws = 0;
+};
+Position Where();
+void SeekTo(const Position& position);
 // Uniform in [minInclusive, maxExclusive); minInclusive when the range is empty.
 int Range(int minInclusive, int maxExclusive);
 // Uniform in [0, 1).

@@ -33,6 +33,7 @@ bool SceneManager::Replace(const std::string& name) {
     if (it == builders_.end()) return false;
     Unload();
     active_ = std::make_unique<Scene>(name);
+    ++scenesMade_;
     active_->BeginBuild();
     it->second(*active_);
     active_->EndBuild();

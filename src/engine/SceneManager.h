@@ -2,6 +2,7 @@
 // Scenes are registered by name with a builder that makes their objects. A load can be held
 // back: the new scene replaces the current one only once its activation is allowed, at the
 // end of that frame.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,9 @@ public:
         if (!active_) active_ = std::make_unique<Scene>("");
         return active_.get();
     }
+    // Counts the scenes made: a scene's address says nothing, since a new one may be made where
+    // the last was freed.
+    std::uint64_t ScenesMade() const { return scenesMade_; }
     // The active scene's name ("" before the first load).
     const std::string& ActiveName() const { return Active()->Name(); }
 
@@ -78,5 +82,6 @@ private:
     std::map<std::string, Builder> builders_;
     mutable std::unique_ptr<Scene> active_;
     std::shared_ptr<SceneLoad> pending_;
+    std::uint64_t scenesMade_ = 0;
     bool locked_ = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/LayoutRect.h"
 #include "persistence/SaveData.h"
+#include "services/GamesService.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -46,6 +47,7 @@ void GUIManager::InitGame() {
     if (PlayState() != GameManager::WAIT_STATE) return;
     barWidth = 978.0f;
     moveCounter = 5;  // the label shows the scene's own text until the first counted move
+    movesMade = 0;
     PlayState() = GameManager::PLAY_STATE;
     m_passedMilliSecond = 0;
     std::int32_t now = ClockReading();
@@ -107,6 +109,8 @@ void GUIManager::SetScore(int value) {
 }
 
 void GUIManager::SetMoveCounter(int value) {
+    // The counter stops at 0, the count of line-making swaps goes on.
+    if (value < moveCounter) movesMade += moveCounter - value;
     moveCounter = value <= 0 ? 0 : value;
     Write(moveCounterTxt, std::to_string(moveCounter));
 }
@@ -152,6 +156,8 @@ void GUIManager::GameOver() {
     }
     Write(highScore, std::to_string(SaveData::HighScore));
     Write(yourScore, std::to_string(score));
+    // Nothing of this game is reported: scores held back earlier may go now.
+    games::GameEnded();
 }
 
 std::int32_t GUIManager::ClockReading() const {

@@ -40,6 +40,8 @@ public:
     int Score() const { return score; }
     void SetScore(int value);
     int MoveCounter() const { return moveCounter; }
+    // Line-making swaps made in this game, past the counter's 0 too.
+    int MovesMade() const { return movesMade; }
     void SetMoveCounter(int value);
 
     void pauseTimer();
@@ -54,6 +56,7 @@ private:
 
     std::int32_t score = 0;
     std::int32_t moveCounter = 5;
+    int movesMade = 0;
     std::int32_t m_passedMilliSecond = 0;
     std::int32_t m_startMilliSecond = 0;
     std::int32_t iTotalMilliSecond = 0;

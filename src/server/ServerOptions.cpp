@@ -42,17 +42,34 @@ std::vector<std::string> SplitCommas(std::string_view text) {
     return parts;
 }
 
+// A password on the command line shows in every process list: libpq reads it from PGPASSFILE.
+bool HoldsPassword(std::string_view conninfo) {
+    if (conninfo.find("password") != std::string_view::npos) return true;
+    const std::size_t scheme = conninfo.find("://");
+    if (scheme == std::string_view::npos) return false;
+    const std::string_view rest = conninfo.substr(scheme + 3);
+    const std::size_t at = rest.find('@');
+    return at != std::string_view::npos && rest.substr(0, at).find(':') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
+           "                     [--pg CONNINFO (--redis HOST:PORT | --redis-cluster HOST:PORT,...)]\n"
            "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--timeout-ms N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
            "  --listen ADDR:PORT   where to answer (default 127.0.0.1:8080; port 0 picks a free one)\n"
            "  --store KIND         embedded (an SQLite file in --data) or postgres\n"
            "  --data DIR           the embedded store's folder (default .)\n"
+           "  --pg CONNINFO        postgres store: the record, as libpq takes it (\"host=... dbname=...\";\n"
+           "                       a password comes from PGPASSFILE, not from here)\n"
+           "  --redis HOST:PORT    postgres store: the rank index on one Redis\n"
+           "  --redis-cluster LIST postgres store: the rank index on a Redis Cluster (some of its nodes)\n"
            "  --static DIR         also serve the web build's files from DIR\n"
+           "  --timeout-ms N       cut off a client whose request or read of an answer takes longer (10000)\n"
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
            "  --max-score N        the highest score one game may submit\n"
@@ -81,6 +98,14 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             ok = options.store == "embedded" || options.store == "postgres";
         } else if (flag == "--data") {
             options.dataDir = std::string(value);
+        } else if (flag == "--pg") {
+            // Not echoed back: the message would show the password it refuses.
+            if (HoldsPassword(value)) return fail("--pg must not carry a password: libpq reads it from PGPASSFILE");
+            options.postgres = std::string(value);
+        } else if (flag == "--redis") {
+            options.redis = std::string(value);
+        } else if (flag == "--redis-cluster") {
+            options.redisCluster = std::string(value);
         } else if (flag == "--static") {
             options.staticDir = std::string(value);
         } else if (flag == "--boards") {
@@ -88,6 +113,8 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             ok = !options.boards.empty();
         } else if (flag == "--threads") {
             ok = ParseNumber(value, options.threads) && options.threads <= 1024;
+        } else if (flag == "--timeout-ms") {
+            ok = ParseNumber(value, options.timeoutMs) && options.timeoutMs > 0;
         } else if (flag == "--address-rate") {
             ok = ParseRate(value, options.addressRate);
         } else if (flag == "--player-rate") {
@@ -108,6 +135,13 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
         if (!ok) return fail("bad value for " + std::string(flag) + ": " + std::string(value));
     }
     if (options.benchRequestsFile && !options.loadPlayers) return fail("--bench-requests needs --load-players");
+    if (options.store == "postgres") {
+        if (options.postgres.empty()) return fail("--store postgres needs --pg");
+        if (options.redis.empty() == options.redisCluster.empty())
+            return fail("--store postgres needs one of --redis and --redis-cluster");
+    } else if (!options.postgres.empty() || !options.redis.empty() || !options.redisCluster.empty()) {
+        return fail("--pg, --redis and --redis-cluster go with --store postgres");
+    }
     return ParsedOptions{options, {}, false};
 }
 

@@ -12,9 +12,15 @@ struct ServerOptions {
     std::uint16_t listenPort = 8080;
     std::string store = "embedded";  // embedded | postgres
     std::string dataDir = ".";       // where the embedded store keeps leaderboard-server.db
+    // The shared store: a libpq connection string (its password from PGPASSFILE, never the
+    // command line), and one Redis or a cluster's nodes (HOST:PORT[,HOST:PORT...]).
+    std::string postgres;
+    std::string redis;
+    std::string redisCluster;
     std::optional<std::string> staticDir;
     std::vector<std::string> boards{"main"};
     unsigned threads = 0;  // 0: a pool sized from the machine
+    unsigned timeoutMs = 10'000;  // for each read and write; a slower client is cut off
     // Requests a second from one address, and signed requests a second from one player, each
     // with a burst of ten times that; 0 switches a limit off (benchmarks).
     double addressRate = 50;

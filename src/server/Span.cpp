@@ -58,6 +58,17 @@ std::string DateOfDay(std::int64_t days) {
     return text;
 }
 
+// Digits only, exactly as many as the text holds.
+bool ReadDigits(std::string_view text, std::int64_t& out) {
+    if (text.empty()) return false;
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string_view SpanName(Span span) {
@@ -88,6 +99,34 @@ std::string PeriodOf(Span span, std::int64_t ms) {
 
 std::array<std::string, kSpanCount> PeriodsOf(std::int64_t ms) {
     return {PeriodOf(Span::All, ms), PeriodOf(Span::Week, ms), PeriodOf(Span::Day, ms)};
+}
+
+std::optional<std::int64_t> PeriodEndMs(Span span, std::string_view period) {
+    std::int64_t year = 0, month = 0, day = 0, week = 0;
+    switch (span) {
+    case Span::All: return std::nullopt;
+    case Span::Day: {
+        if (period.size() != 10 || period[4] != '-' || period[7] != '-' || !ReadDigits(period.substr(0, 4), year) ||
+            !ReadDigits(period.substr(5, 2), month) || !ReadDigits(period.substr(8, 2), day) || month < 1 ||
+            month > 12 || day < 1 || day > 31)
+            return std::nullopt;
+        const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+        if (DateOfDay(days) != period) return std::nullopt;  // 2026-02-30 and the like
+        return (days + 1) * kMsPerDay;
+    }
+    case Span::Week: {
+        if (period.size() != 8 || period[4] != '-' || period[5] != 'W' || !ReadDigits(period.substr(0, 4), year) ||
+            !ReadDigits(period.substr(6, 2), week) || week < 1 || week > 53)
+            return std::nullopt;
+        // Week 1 is the week that holds 4 January.
+        const std::int64_t jan4 = DaysFromCivil(year, 1, 4);
+        const std::int64_t weekday = jan4 + 3 - FloorDiv(jan4 + 3, 7) * 7;
+        const std::int64_t monday = jan4 - weekday + (week - 1) * 7;
+        if (IsoWeekOfDay(monday) != period) return std::nullopt;  // a week 53 the year lacks
+        return (monday + 7) * kMsPerDay;
+    }
+    }
+    return std::nullopt;
 }
 
 }  // namespace server

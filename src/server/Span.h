@@ -21,5 +21,8 @@ std::optional<Span> ParseSpan(std::string_view name);
 // `ms`: milliseconds since the Unix epoch (negative before 1970).
 std::string PeriodOf(Span span, std::int64_t ms);
 std::array<std::string, kSpanCount> PeriodsOf(std::int64_t ms);
+// The first millisecond after a period (what a week's or a day's board expires by); nothing
+// for "all", which never ends, or for a text that is no period of that span.
+std::optional<std::int64_t> PeriodEndMs(Span span, std::string_view period);
 
 }  // namespace server

@@ -1,7 +1,69 @@
 // match3-server: the shared leaderboard, and the web build's files when given --static.
 #include <cstdio>
+#include <optional>
+#include <thread>
 
+#include "server/BenchLoad.h"
+#include "server/Log.h"
 #include "server/ServerOptions.h"
+#include "server/api/Api.h"
+#include "server/http/HttpServer.h"
+#include "server/store/OpenStore.h"
+
+namespace {
+
+int Serve(const server::ServerOptions& options) {
+    server::SystemClock clock;
+    std::unique_ptr<server::ScoreStore> store = server::OpenStore(options);
+    if (options.loadPlayers) {
+        server::BenchLoadPlan plan;
+        plan.board = options.boards.front();
+        plan.players = *options.loadPlayers;
+        plan.requestsFile = options.benchRequestsFile.value_or("");
+        plan.requests = options.benchRequests;
+        server::LogLine(server::LoadBench(*store, clock, plan));
+        return 0;
+    }
+    // Warm the current boards now, so the first reader does not wait for an index to be rebuilt.
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t entries = 0;
+    for (const std::string& board : options.boards) {
+        for (server::Span span : server::kSpans) {
+            entries += store->Total(server::BoardKey{board, span, server::PeriodOf(span, clock.NowMs())});
+        }
+    }
+    server::LogLine("rank indexes ready: " + std::to_string(entries) + " entries in " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - started)
+                                       .count()) +
+                    " ms");
+
+    server::ApiSettings settings;
+    settings.boards = options.boards;
+    settings.maxScore = options.maxScore > 0 ? options.maxScore : server::kDefaultMaxScore;
+    settings.addressRate = options.addressRate;
+    settings.playerRate = options.playerRate;
+    server::Api api(*store, clock, settings);
+
+    std::optional<server::StaticFiles> files;
+    if (options.staticDir) files.emplace(*options.staticDir);
+
+    server::HttpSettings http;
+    http.address = options.listenAddress;
+    http.port = options.listenPort;
+    http.threads = options.threads > 0 ? options.threads : std::max(4u, 2 * std::thread::hardware_concurrency());
+    http.timeout = std::chrono::milliseconds(options.timeoutMs);
+    server::HttpServer httpServer(api, files ? &*files : nullptr, http);
+    httpServer.StopOnSignals();
+    // Tests and scripts read the port from this line when they asked for port 0.
+    std::printf("match3-server: listening on %s:%u\n", options.listenAddress.c_str(), httpServer.Port());
+    std::fflush(stdout);
+    httpServer.Run();
+    server::LogLine("stopped");
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const server::ParsedOptions parsed = server::ParseServerOptions(argc, argv);
@@ -9,6 +71,10 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.error ? stderr : stdout);
         return parsed.error ? 2 : 0;
     }
-    std::fputs("match3-server: not serving yet\n", stderr);
-    return 1;
+    try {
+        return Serve(*parsed.options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "match3-server: %s\n", e.what());
+        return 1;
+    }
 }

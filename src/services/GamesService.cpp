@@ -24,6 +24,32 @@ void Client::ReportScore(std::int64_t score, const std::string& leaderboardId, D
     backend_->ReportScore(score, leaderboardId, services::Marshalled<bool>(std::move(done)));
 }
 
+void Client::LoadTop(const std::string& leaderboardId, Span span, int limit, ReadDone done) {
+    backend_->LoadTop(leaderboardId, span, limit, services::Marshalled<const BoardRead&>(std::move(done)));
+}
+void Client::LoadRank(const std::string& leaderboardId, Span span, ReadDone done) {
+    backend_->LoadRank(leaderboardId, span, services::Marshalled<const BoardRead&>(std::move(done)));
+}
+void Client::LoadAround(const std::string& leaderboardId, Span span, int radius, ReadDone done) {
+    backend_->LoadAround(leaderboardId, span, radius, services::Marshalled<const BoardRead&>(std::move(done)));
+}
+void Client::Rename(const std::string& name, RenameDone done) {
+    backend_->Rename(name, services::Marshalled<bool, const std::string&>(std::move(done)));
+}
+
+namespace {
+BoardRead NotOffered() {
+    BoardRead read;
+    read.problem = "This leaderboard shows no shared board.";
+    return read;
+}
+}  // namespace
+
+void Backend::LoadTop(const std::string&, Span, int, ReadDone done) { done(NotOffered()); }
+void Backend::LoadRank(const std::string&, Span, ReadDone done) { done(NotOffered()); }
+void Backend::LoadAround(const std::string&, Span, int, ReadDone done) { done(NotOffered()); }
+void Backend::Rename(const std::string&, RenameDone done) { done(false, "Names cannot be changed here."); }
+
 Configuration DefaultConfiguration() { return {}; }
 void Initialize(const Configuration& configuration) { ActiveBackend().Initialize(configuration); }
 void EnableDebugLog(bool enabled) { ActiveBackend().EnableDebugLog(enabled); }
@@ -37,6 +63,9 @@ std::shared_ptr<Client> Activate() {
 
 std::shared_ptr<Client> Active() { return Current().active; }
 void SignOut() { ActiveBackend().SignOut(); }
+void SceneStarted() { ActiveBackend().SceneStarted(); }
+void GameEnded() { ActiveBackend().GameEnded(); }
+void OnlineAgain() { ActiveBackend().OnlineAgain(); }
 Backend& ActiveBackend() { return *Current().backend; }
 
 std::shared_ptr<Backend> Install(std::shared_ptr<Backend> backend) {

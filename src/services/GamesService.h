@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace games {
 
@@ -19,6 +20,32 @@ struct Configuration {
 };
 
 using Done = std::function<void(bool success)>;
+
+// A shared board's spans, counted by the service in UTC: every score, this ISO week's (from
+// Monday 00:00), today's.
+enum class Span { AllTime, Week, Today };
+inline constexpr Span kSpans[] = {Span::AllTime, Span::Week, Span::Today};
+
+struct BoardEntry {
+    std::int64_t rank = 0;  // 1 is the best
+    std::string playerId;
+    std::string name;  // as the player gave it: whoever shows it escapes it
+    std::int64_t score = 0;
+};
+
+// One read of a board. When the service could not answer, ok is false, problem says why in
+// words for the player, and offline tells that the service could not be reached at all, in
+// which case entries holds this device's own scores.
+struct BoardRead {
+    bool ok = false;
+    bool offline = false;
+    std::string problem;
+    std::string period;      // the span's key: "all", "2026-W52", "2026-12-25"
+    std::int64_t total = 0;  // players on the board in that span
+    std::vector<BoardEntry> entries;
+};
+using ReadDone = std::function<void(const BoardRead& read)>;
+using RenameDone = std::function<void(bool success, const std::string& problem)>;
 
 class Backend {
 public:
@@ -32,6 +59,24 @@ public:
     virtual void ShowLeaderboard(const std::string& leaderboardId) = 0;
     virtual void ShowAllLeaderboards() = 0;
     virtual void SignOut() = 0;
+
+    // Reads of a shared board, for the board's screen. A backend without them answers that
+    // the board is not offered.
+    virtual void LoadTop(const std::string& leaderboardId, Span span, int limit, ReadDone done);
+    // The player's own entry (one entry, or none when the player has no score in the span).
+    virtual void LoadRank(const std::string& leaderboardId, Span span, ReadDone done);
+    // Up to radius entries above and below the player's own.
+    virtual void LoadAround(const std::string& leaderboardId, Span span, int radius, ReadDone done);
+    // The signed-in player's id and name as the service knows them ("" before sign-in).
+    virtual std::string PlayerId() const { return {}; }
+    virtual std::string PlayerName() const { return {}; }
+    virtual void Rename(const std::string& name, RenameDone done);
+
+    // Moments at which a backend may send what it kept back while the service could not be
+    // reached: a scene has started, a game has ended, the platform is online again.
+    virtual void SceneStarted() {}
+    virtual void GameEnded() {}
+    virtual void OnlineAgain() {}
 };
 
 // The activated client: the handle that Activate returns, the same one every time.
@@ -42,6 +87,12 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboardId, Done done);
     void ShowLeaderboard(const std::string& leaderboardId) { backend_->ShowLeaderboard(leaderboardId); }
     void ShowAllLeaderboards() { backend_->ShowAllLeaderboards(); }
+    void LoadTop(const std::string& leaderboardId, Span span, int limit, ReadDone done);
+    void LoadRank(const std::string& leaderboardId, Span span, ReadDone done);
+    void LoadAround(const std::string& leaderboardId, Span span, int radius, ReadDone done);
+    std::string PlayerId() const { return backend_->PlayerId(); }
+    std::string PlayerName() const { return backend_->PlayerName(); }
+    void Rename(const std::string& name, RenameDone done);
 
 private:
     std::shared_ptr<Backend> backend_;
@@ -56,6 +107,10 @@ std::shared_ptr<Client> Activate();
 std::shared_ptr<Client> Active();
 // Signs out through the backend, activated or not.
 void SignOut();
+// Tell the backend, activated or not, of the moments it may send what it kept back.
+void SceneStarted();
+void GameEnded();
+void OnlineAgain();
 
 // The backend in use: the local stand-in unless another was installed.
 Backend& ActiveBackend();

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
+#include "services/GamesService.h"
 #include "services/MyAD.h"
 #include "shell/SFXManager.h"
 #include "shell/SpriteSwapper.h"
@@ -33,6 +34,8 @@ void GameManager::OnSceneLoaded(const std::string& sceneName) {
 
 void GameManager::OnStart() {
     Log::Info("=== Application Startup ===");
+    // Scores an earlier run could not send to the shared board go at the start.
+    games::SceneStarted();
     SaveData::LoadOption();
     if (liteLogo) liteLogo->SetActive(true);
     if (RLogo) RLogo->SetActive(false);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/PrefsCommand.h"
+#include "engine/ClassWide.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/StoreFile.h"
 #include "hearts_items/HeartRechargeManager.h"
@@ -27,6 +28,8 @@ struct Result {
 
 class PrefsCommandTest : public ::testing::Test {
 protected:
+    // The records in memory as at program start, whatever a test before left there.
+    void SetUp() override { ClassWide::ResetAll(); }
     Result Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--data-dir", folder_.path().string()});
         return RunBare(args);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
 #include "board/EffectTile.h"
 #include "board/Tile.h"
 #include "engine/Audio.h"
+#include "engine/ClassWide.h"
 #include "engine/RunContext.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -111,8 +111,8 @@ struct BoardGame {
     // Made first and dropped last: a run of the game from the program's start, on a store of
     // its own, whatever earlier tests in this process left in theirs.
     struct FreshRun {
-        FreshRun() { ResetRunState(); }
-        ~FreshRun() { ResetRunState(); }
+        FreshRun() { ClassWide::ResetAll(); }
+        ~FreshRun() { ClassWide::ResetAll(); }
         RunContext run;
     } freshRun;
     HeadlessBackend backend;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "engine/ClassWide.h"
 #include "engine/RunContext.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -28,7 +28,7 @@ public:
 
     // prepareStore runs on the fresh store before the scene loads (a stored best, say).
     explicit PlayScene(int gameTime = 60, const std::function<void()>& prepareStore = {}) {
-        ResetRunState();
+        ClassWide::ResetAll();
         if (prepareStore) prepareStore();
         RegisterGameScenes(backend.engine().Scenes());
         backend.engine().Scenes().Register(kGameScene, [gameTime](Scene& scene) {

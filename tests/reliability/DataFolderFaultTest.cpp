@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "app/GameSession.h"
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "engine/storage/FolderLock.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
@@ -75,12 +75,12 @@ void SaveEarlierRun(const std::filesystem::path& folder) {
     SaveData::HighScore = 1000;
     ASSERT_TRUE(SaveData::SaveHighScore());
     SaveData::SaveHeartInfo(4);
-    ResetRunState();
+    ClassWide::ResetAll();
 }
 
 // What a game does with its records from start to quit; every value played stays readable.
 void StartAndPlay() {
-    ResetRunState();
+    ClassWide::ResetAll();
     EXPECT_TRUE(SaveData::LoadOption());
     SaveData::LoadHighScore();
     SaveData::LoadHeartInfo();
@@ -112,7 +112,7 @@ void StartAndPlay() {
 void ExpectPlayedRecordsIn(const std::filesystem::path& folder) {
     ActiveStore store(PreferenceStore::OpenFolder(folder));
     ASSERT_TRUE(store->OnDisk());
-    ResetRunState();
+    ClassWide::ResetAll();
     EXPECT_TRUE(SaveData::LoadHighScore());
     EXPECT_EQ(SaveData::HighScore, 4321);
     EXPECT_EQ(SaveData::LoadItemInfo(kItem, 5), 7);
@@ -139,7 +139,7 @@ TEST(DataFolderFault, ReadOnlyFolderIsNamedOnceAndTheGamePlaysInMemory) {
         LogCapture log;
         {
             ActiveStore store(PreferenceStore::OpenFolder(fs.path()));
-            ResetRunState();
+            ClassWide::ResetAll();
             EXPECT_TRUE(SaveData::LoadHighScore());
             EXPECT_EQ(SaveData::HighScore, earlierRun ? 1000 : 0) << "the stored records are read all the same";
             EXPECT_EQ(SaveData::LoadHeartInfo(), earlierRun ? 4 : 5);
@@ -277,7 +277,7 @@ TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver)
     for (int run = 0; run < 2; ++run) {
         ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
         LogCapture log;
-        ResetRunState();
+        ClassWide::ResetAll();
         EXPECT_FALSE(SaveData::LoadHighScore());
         EXPECT_EQ(SaveData::HighScore, 0);
         EXPECT_NE(AllLines(log.lines).find("kept in the store's table \"unreadable\""), std::string::npos) << AllLines(log.lines);
@@ -298,7 +298,7 @@ TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver)
     sqlite3_finalize(q);
     sqlite3_close(db);
     EXPECT_EQ(kept, std::vector<std::string>{std::string(SaveData::kHighScoreDataKey) + "=" + unreadable});
-    ResetRunState();
+    ClassWide::ResetAll();
 }
 
 // A lock that cannot be held (its file is a folder, flock refused) leaves the game without a
@@ -346,7 +346,7 @@ TEST(DataFolderFault, ABestLostWithADamagedStoreComesBackFromTheLeaderboard) {
     {
         GameSession session(options, err);
         ASSERT_TRUE(session.Ready()) << err.str();
-        ResetRunState();
+        ClassWide::ResetAll();
         EXPECT_TRUE(SaveData::LoadHighScore());
         EXPECT_EQ(SaveData::HighScore, 4166);
     }

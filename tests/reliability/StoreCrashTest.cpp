@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "app/HeadlessGame.h"
-#include "app/RunState.h"
+#include "engine/ClassWide.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -103,7 +103,7 @@ void ExpectStartsOnFlush(const std::filesystem::path& folder, int n) {
     ASSERT_TRUE(store->OnDisk());
     ASSERT_EQ(store->All(), flushplan::Expected(n));
 
-    ResetRunState();
+    ClassWide::ResetAll();
     EXPECT_TRUE(SaveData::LoadOption());
     EXPECT_TRUE(SaveData::LoadHighScore());
     const LocalDateTime quit = SaveData::LoadAppQuitTime();

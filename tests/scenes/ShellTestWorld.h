@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
+#include "engine/ClassWide.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/time/WallClock.h"
@@ -28,7 +28,7 @@ public:
     static constexpr std::int64_t kStartUnixSeconds = 1'717'200'000;  // 2024-06-01 UTC
 
     explicit ShellTestWorld(double fps = 60) : backend(fps) {
-        ResetRunState();
+        ClassWide::ResetAll();
         WallClock::SetZone(std::make_shared<FakeTimeZone>("UTC+2", 2 * 3600));
         WallClock::SetSource([this] { return (kStartUnixSeconds + jumpSeconds_) * 1'000'000 + backend.Milliseconds() * 1000; });
         RegisterGameScenes(backend.engine().Scenes());

@@ -66,3 +66,34 @@ TEST(Span, PeriodsAtTheirBoundaries) {
 
 }  // namespace
 }  // namespace server
+
+namespace server {
+namespace {
+
+TEST(Span, APeriodEndsAtTheFirstMomentOfTheNext) {
+    const std::int64_t moments[] = {Utc(2026, 12, 25, 12), Utc(2026, 12, 27, 23, 59, 59, 999), Utc(2026, 12, 28),
+                                    Utc(2024, 2, 29, 6), Utc(2027, 1, 3, 1), Utc(2020, 12, 31, 23), Utc(1969, 12, 31, 5)};
+    for (std::int64_t ms : moments) {
+        for (Span span : {Span::Week, Span::Day}) {
+            const std::string period = PeriodOf(span, ms);
+            const auto end = PeriodEndMs(span, period);
+            ASSERT_TRUE(end) << period;
+            EXPECT_GT(*end, ms) << period;
+            EXPECT_EQ(PeriodOf(span, *end - 1), period);
+            EXPECT_NE(PeriodOf(span, *end), period);
+        }
+    }
+    EXPECT_EQ(PeriodEndMs(Span::Day, "2026-12-25"), Utc(2026, 12, 26));
+    EXPECT_EQ(PeriodEndMs(Span::Week, "2026-W53"), Utc(2027, 1, 4));
+}
+
+TEST(Span, NoEndForAllOrForATextThatIsNoPeriod) {
+    EXPECT_FALSE(PeriodEndMs(Span::All, "all"));
+    for (const char* bad : {"2026-02-30", "2026-13-01", "2026-12-5", "2026/12/25", "", "2026-12-25x"})
+        EXPECT_FALSE(PeriodEndMs(Span::Day, bad)) << bad;
+    for (const char* bad : {"2026-W54", "2025-W53", "2026-W00", "2026W52", "2026-w52"})
+        EXPECT_FALSE(PeriodEndMs(Span::Week, bad)) << bad;
+}
+
+}  // namespace
+}  // namespace server

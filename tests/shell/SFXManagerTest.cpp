@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "engine/ClassWide.h"
 #include "engine/Scene.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/SaveData.h"
@@ -37,7 +37,7 @@ struct SoundScene {
     ~SoundScene() {
         backend.engine().Scenes().Unload();
         Preferences::Install(std::move(previousStore));
-        ResetRunState();  // the switch the scene loaded stays behind otherwise
+        ClassWide::ResetAll();  // the switch the scene loaded stays behind otherwise
     }
     std::vector<std::string> Played() const {
         std::vector<std::string> names;

@@ -34,9 +34,8 @@ inline void Set(BoardManager& board, const std::vector<std::string>& rows) {
                 ASSERT_LT(k, board.characters.size()) << "no kind '" << c << "'";
                 kind = board.characters[k];
             }
-            Tile* tile = board.TileAt(x, y);
-            ASSERT_NE(tile, nullptr);
-            tile->Render()->sprite = kind;
+            ASSERT_NE(board.TileAt(x, y), nullptr);
+            board.SetKindAt(x, y, kind);
         }
     }
 }
@@ -52,12 +51,7 @@ inline std::vector<std::string> Read(const BoardManager& board) {
 }
 
 // The board's kinds as a plain grid, as the move finder reads them.
-inline Grid<const Sprite*> Kinds(const BoardManager& board) {
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
-    return kinds;
-}
+inline Grid<const Sprite*> Kinds(const BoardManager& board) { return board.Kinds(); }
 
 inline bool Matches(const BoardManager& board, const std::vector<std::string>& expected) {
     std::vector<std::string> actual = Read(board);

@@ -1,22 +1,23 @@
-// What the browser tests share: a static server for build/web on 127.0.0.1, and Debian's
+// What the browser tests share: a static server for the site (build/web-site) on 127.0.0.1, and Debian's
 // Chromium in a phone's profile (touch, 3 device pixels to a CSS pixel, a portrait screen).
 "use strict";
 const http = require("http");
 const fs = require("fs");
 const path = require("path");
-const zlib = require("zlib");
 const puppeteer = require("puppeteer-core");
 
-const root = path.resolve(__dirname, "../../build/web");
+const root = path.resolve(__dirname, "../../build/web-site");
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
   ".webmanifest": "application/manifest+json", ".png": "image/png",
 };
 
-// Serves build/web (or `options.root`, which may be changed while it serves) as a static
-// host would, gzipped when asked; `served` counts the bytes put on the wire, by file. Each
-// file is revalidated on every load unless `options.maxAge` lets browsers keep it that
-// many seconds, as many hosts do.
+// Serves the site (or `options.root`, which may be changed while it serves) as a static
+// host would, sending a file's brotli or gzip copy made by the build to a browser that takes
+// it; `served` counts the bytes put on the wire, by file. Each file is revalidated on every
+// load unless `options.maxAge` lets browsers keep it that many seconds, as many hosts do.
+// The types are those a host must send (the program as application/wasm, so that the browser
+// compiles it as it arrives).
 function serve(options = {}) {
   const served = new Map();
   const site = { root: options.root || root };
@@ -39,15 +40,34 @@ function serve(options = {}) {
       response.end();
       return;
     }
-    let body = fs.readFileSync(full);
-    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": caching, ETag: tag };
-    if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
-      body = zlib.gzipSync(body, { level: 9 });
-      headers["Content-Encoding"] = "gzip";
+    const headers = { "Content-Type": types[path.extname(full)] || "application/octet-stream", "Cache-Control": caching, ETag: tag,
+      Vary: "Accept-Encoding" };
+    const accepted = request.headers["accept-encoding"] || "";
+    let body = null;
+    for (const [name, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+      if (body || !new RegExp("\\b" + name + "\\b").test(accepted) || !fs.existsSync(full + suffix)) continue;
+      body = fs.readFileSync(full + suffix);
+      headers["Content-Encoding"] = name;
     }
+    if (!body) body = fs.readFileSync(full);
     served.set(file, (served.get(file) || 0) + body.length);
+    headers["Content-Length"] = body.length;
     response.writeHead(200, headers);
-    response.end(body);
+    // `options.trickle` sends the program in pieces, a piece every so many milliseconds, as a
+    // slow network would.
+    if (!options.trickle || !file.endsWith(".wasm")) {
+      response.end(body);
+      return;
+    }
+    const piece = 32 * 1024;
+    let at = 0;
+    const next = () => {
+      if (response.destroyed) return;
+      response.write(body.subarray(at, at + piece));
+      at += piece;
+      if (at < body.length) setTimeout(next, options.trickle); else response.end();
+    };
+    next();
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
     resolve({

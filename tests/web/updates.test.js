@@ -21,7 +21,7 @@ function markedBuild(name) {
   const html = path.join(dir, "index.html");
   fs.writeFileSync(html, fs.readFileSync(html, "utf8").replace("</head>", '<meta name="match3-build" content="' + name + '"></head>'));
   fs.appendFileSync(path.join(dir, "index.js"), "\nwindow.match3ScriptBuild = " + JSON.stringify(name) + ";\n");
-  const out = execFileSync("node", [path.join(pageDir, "make-site.js"), dir, pageDir], { encoding: "utf8" });
+  const out = execFileSync("node", [path.join(pageDir, "make-site.js"), dir, pageDir, dir], { encoding: "utf8" });
   return { dir, name, cache: "match3-" + /build (\w+)/.exec(out)[1] };
 }
 

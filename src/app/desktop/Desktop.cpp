@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/GameSession.h"
+#include "backends/native/NativeNetwork.h"
 #include "backends/sdl/GifFile.h"
 #include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlBackend.h"
@@ -124,7 +125,8 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
 }
 
 int RunDesktop(const DesktopOptions& options, std::ostream& err) {
-    GameSession session(options.game, err);
+    native::NativeNetwork network;
+    GameSession session(options.game, err, &network);
     if (!session.Ready()) return 1;
     try {
         SdlBackendOptions backendOptions;
@@ -157,13 +159,15 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
     GameOptions game = options.game;
     std::optional<GameSession> session;
     std::optional<RunContext> run;
+    native::NativeNetwork network;
     if (game.dataDir) {
-        session.emplace(game, err);
+        session.emplace(game, err, &network);
         if (!session->Ready()) return 1;
     } else {
         // A picture is made from a fresh player's state (a run of its own, on an in-memory
         // store) and leaves no trace.
         run.emplace();
+        if (!InstallGamesService(game, &network, std::nullopt, err)) return 1;
     }
     try {
         SdlBackendOptions backendOptions;
@@ -195,6 +199,14 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
 constexpr int kFramesAfterPress = 45;
 // Frames for the Game scene to fade in and its board to settle before a recorded swap.
 constexpr int kFramesBeforeRecording = 60;
+// A shared board answers in real time, which frames made without a window outrun: after a
+// press, the picture waits about a second of real time for what the service sends.
+void WaitForTheService(SdlBackend& backend) {
+    for (int i = 0; i < 60; ++i) {
+        SDL_Delay(16);
+        backend.Frame();
+    }
+}
 }  // namespace
 
 int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
@@ -206,6 +218,7 @@ int RunScreenshot(const ScreenshotOptions& options, std::ostream& err) {
                 return false;
             }
             backend.Frames(kFramesAfterPress);
+            if (options.game.leaderboard) WaitForTheService(backend);
         }
         if (options.swap) {
             if (!screenscript::SwapALine(backend)) {

@@ -50,9 +50,7 @@ bool SwapALine(SdlBackend& backend) {
     const Scene* scene = backend.engine().Scenes().Active();
     BoardManager* board = scene ? scene->FindActive<BoardManager>() : nullptr;
     if (!board) return false;
-    Grid<const Sprite*> kinds(board->xSize, board->ySize, nullptr);
-    for (int x = 0; x < board->xSize; ++x)
-        for (int y = 0; y < board->ySize; ++y) kinds(x, y) = board->KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board->Kinds();
     std::vector<Swap> swaps = LineMakingSwaps(kinds);
     if (swaps.empty()) return false;
     const Swap& s = swaps.front();

@@ -26,11 +26,7 @@ HeadlessBackend::HeadlessBackend(double framesPerSecond, int screenWidth, int sc
     engine_.links = &links;
 }
 
-HeadlessBackend::~HeadlessBackend() {
-    engine_.Scenes().Unload();
-    engine_.audio = nullptr;
-    engine_.links = nullptr;
-}
+HeadlessBackend::~HeadlessBackend() { engine_.ReleaseServices(); }
 
 std::int64_t HeadlessBackend::Milliseconds() const {
     // From the frame count, so that the clock never drifts from the frames.
@@ -59,6 +55,13 @@ Vec2 HeadlessBackend::ScreenPointOfWorldObject(const SceneObject& object) const 
 Vec2 HeadlessBackend::ScreenPointOfUiObject(const SceneObject& object) const {
     return engine_.CanvasToScreen(object.WorldPosition().XY());
 }
+
+const DrawList& HeadlessBackend::Drawing() {
+    if (!drawing_) drawing_ = std::make_unique<HeadlessDrawing>();
+    return drawing_->Collect(engine_);
+}
+
+std::string HeadlessBackend::DrawnName(const void* picture) const { return drawing_ ? drawing_->NameOf(picture) : ""; }
 
 void HeadlessBackend::Tap(const SceneObject& uiObject) {
     Vec2 p = ScreenPointOfUiObject(uiObject);

@@ -1,11 +1,14 @@
 #pragma once
 // The headless back end: frames at a fixed step on a virtual clock, events injected by the
-// caller, nothing drawn, sounds and opened links recorded. Tests and the headless game run
-// on it.
+// caller, sounds and opened links recorded. Nothing is painted; the drawing a screen would
+// show is built when asked (Drawing). Tests and the headless game run on it.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "backends/headless/HeadlessDrawing.h"
 
 #include "engine/Engine.h"
 #include "engine/Services.h"
@@ -79,10 +82,17 @@ public:
     // A press and release on a UI object (a button), one frame apart, then one more frame.
     void Tap(const SceneObject& uiObject);
 
+    // The drawing of the scene as it stands, for a screen of the engine's size; what a
+    // picture in it shows by its handle (HeadlessDrawing::NameOf). Nothing is built until the
+    // first ask.
+    const DrawList& Drawing();
+    std::string DrawnName(const void* picture) const;
+
     RecordingAudio audio;
     RecordingLinks links;
 
 private:
     Engine engine_;
     double framesPerSecond_;
+    std::unique_ptr<HeadlessDrawing> drawing_;
 };

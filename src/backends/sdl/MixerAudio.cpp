@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/shared/Loudness.h"
 #include "engine/Audio.h"
 #include "engine/Log.h"
 
 namespace {
 constexpr int kFullVolume = 128;
-constexpr int kMusicVolume = kFullVolume * 45 / 100;
-constexpr int kEffectVolume = kFullVolume * 85 / 100;
+constexpr int kMusicVolume = static_cast<int>(kFullVolume * loudness::kMusic);
+constexpr int kEffectVolume = static_cast<int>(kFullVolume * loudness::kEffects);
 // About 46 ms a buffer: the device thread wakes 21 times a second (43 at half the size, as
 // many again as a quiet screen costs), and an effect starts within one buffer of its tap.
 constexpr Uint16 kBufferFrames = 2048;
@@ -120,10 +121,7 @@ void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
     if (!device_) return;
     if (loop) {
         Stop(source);
-        if (const Sound* sound = sounds_->SoundFor(clip.Name(), false))
-            Start(source, *sound, true);
-        else
-            pendingLoops_[source] = clip.Name();
+        if (!StartLoop(source, clip.Name())) pendingLoops_.Wait(source, clip.Name());
         return;
     }
     if (Start(source, *sounds_->SoundFor(clip.Name(), true), false)) ++oneShots_;
@@ -137,19 +135,19 @@ void MixerAudio::Update() {
     }
     if (!sounds_) return;
     sounds_->Step();
-    for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
-        if (const Sound* sound = sounds_->SoundFor(it->second, false)) {
-            Start(it->first, *sound, true);
-            it = pendingLoops_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    pendingLoops_.StartReady([this](const void* source, const std::string& clip) { return StartLoop(source, clip); });
+}
+
+bool MixerAudio::StartLoop(const void* source, const std::string& clip) {
+    const Sound* sound = sounds_->SoundFor(clip, false);
+    if (!sound) return false;
+    Start(source, *sound, true);
+    return true;
 }
 
 void MixerAudio::Stop(const void* source) {
     if (!device_) return;
-    pendingLoops_.erase(source);
+    pendingLoops_.Forget(source);
     SDL_LockAudioDevice(device_);
     for (Voice& v : voices_)
         if (v.sound && v.loop && v.source == source) v.sound = nullptr;
@@ -157,7 +155,7 @@ void MixerAudio::Stop(const void* source) {
 }
 
 bool MixerAudio::Looping(const void* source) const {
-    if (pendingLoops_.count(source)) return true;
+    if (pendingLoops_.Waiting(source)) return true;
     SDL_LockAudioDevice(device_);
     bool playing = std::any_of(voices_.begin(), voices_.end(),
                                [&](const Voice& v) { return v.sound && v.loop && v.source == source; });

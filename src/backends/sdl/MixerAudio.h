@@ -6,10 +6,10 @@
 // runs silent and says so once.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "backends/shared/PendingLoops.h"
 #include "backends/shared/SoundBank.h"
 #include "engine/Services.h"
 
@@ -49,6 +49,8 @@ private:
 
     // Starts a voice (false when all are busy: a dropped effect is better than a cut one).
     bool Start(const void* source, const Sound& sound, bool loop);
+    // Starts the loop if its clip is ready; false while it is still being made.
+    bool StartLoop(const void* source, const std::string& clip);
     static void Mix(void* self, std::uint8_t* stream, int bytes);
 
     std::uint32_t device_ = 0;
@@ -58,6 +60,6 @@ private:
 
     std::unique_ptr<SoundBank> sounds_;
 
-    std::map<const void*, std::string> pendingLoops_;
+    PendingLoops pendingLoops_;
     int oneShots_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "backends/shared/ArtCache.h"
+#include "backends/shared/FrameTime.h"
 #include "backends/sdl/LaunchClock.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/sdl/PngFile.h"
@@ -22,8 +23,6 @@
 
 namespace {
 constexpr double kVirtualFps = 60;
-// A stalled frame (a dragged window, a debugger) counts as this much game time at most.
-constexpr double kLongestFrame = 0.25;
 // Half a second of frames with no input and nothing big changing makes the screen quiet.
 constexpr int kQuietFrames = 30;
 constexpr double kQuietFps = 30;
@@ -159,12 +158,7 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
               " pixels: " + why);
 }
 
-SdlBackend::~SdlBackend() {
-    // The scene's audio sources stop their voices as they go, so they go while audio lives.
-    engine_.Scenes().Unload();
-    engine_.audio = nullptr;
-    engine_.links = nullptr;
-}
+SdlBackend::~SdlBackend() { engine_.ReleaseServices(); }
 
 Vec2 SdlBackend::VirtualScreenFor(int pixelWidth, int pixelHeight) { return ::VirtualScreenFor(pixelWidth, pixelHeight); }
 
@@ -180,7 +174,7 @@ void SdlBackend::PumpEvents() {
         heard_ = true;
         // Shown, exposed, resized, restored: whatever the window went through, its next
         // frame is painted and put on screen whole.
-        if (event.type == SDL_WINDOWEVENT) repaintAll_ = true;
+        if (event.type == SDL_WINDOWEVENT) presenter_.RepaintAll();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             int pw = 0, ph = 0;
             SDL_GetWindowSizeInPixels(window_, &pw, &ph);
@@ -198,7 +192,7 @@ double SdlBackend::NextDelta() {
     std::uint64_t now = SDL_GetPerformanceCounter();
     double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
-    return std::clamp(dt, 0.0, kLongestFrame);
+    return GameSecondsOfFrame(dt);
 }
 
 void SdlBackend::Frame() {
@@ -240,7 +234,7 @@ void SdlBackend::ReportKept() {
     const Scene* scene = engine_.Scenes().Active();
     Log::Info("Desktop: kept: art " + std::to_string(art_->Count()) + " pictures (" + std::to_string(art_->Bytes() / 1024) +
               " KB), text " + std::to_string(text_->LineCount()) + " lines in " + std::to_string(text_->FontCount()) +
-              " font sizes, " + std::to_string(shown_.ops.size()) + " drawing operations, " +
+              " font sizes, " + std::to_string(presenter_.Shown().ops.size()) + " drawing operations, " +
               std::to_string(scene ? scene->Objects().size() : 0) + " scene objects");
 }
 
@@ -286,38 +280,29 @@ void SdlBackend::Run() {
 SdlBackend::Shown SdlBackend::Show() {
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
         // Nobody sees it: nothing is painted, and all of it once it is back.
-        repaintAll_ = true;
+        presenter_.RepaintAll();
         return Shown::Nothing;
     }
     const DrawList& list = Collect();
-    bool whole = repaintAll_;
-    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
-    if (!whole && rects.empty()) {
-        ++presents_.unchanged;  // the screen already shows this frame
-        return Shown::Nothing;
-    }
-    if (rects.size() == 1 && rects[0].w == list.width && rects[0].h == list.height) whole = true;
-    if (whole || !partialPresent_) {
-        ++presents_.whole;
-        painter_->Paint(list);
-        PresentAll();
-    } else {
-        ++presents_.parts;
-        for (const PixelRect& r : rects) presents_.partPixels += static_cast<long long>(r.w) * r.h;
-        painter_->Paint(list, rects);
-        SDL_RenderFlush(renderer_);
-        std::vector<SDL_Rect> shownRects;
-        for (const PixelRect& r : rects) shownRects.push_back(ToSdl(r));
-        if (SDL_UpdateWindowSurfaceRects(window_, shownRects.data(), static_cast<int>(shownRects.size())) != 0) PresentAll();
-    }
-    shown_ = list;
-    repaintAll_ = false;
+    FramePresenter::Presented presented = presenter_.Present(list, output_, partialPresent_);
+    if (!presented.changed) return Shown::Nothing;
     // A whole frame presented for a small change (the accelerated renderer's only way) is
     // still a small change: the quiet rate holds.
-    if (whole) return Shown::Whole;
-    long long pixels = 0;
-    for (const PixelRect& r : rects) pixels += static_cast<long long>(r.w) * r.h;
-    return pixels * kSmallShare < static_cast<long long>(list.width) * list.height ? Shown::Small : Shown::Large;
+    if (presented.whole) return Shown::Whole;
+    return presented.pixels * kSmallShare < static_cast<long long>(list.width) * list.height ? Shown::Small : Shown::Large;
+}
+
+void SdlBackend::WindowOutput::Paint(const DrawList& list, const std::vector<PixelRect>& only) {
+    backend.painter_->Paint(list, only);
+    if (only.empty()) {
+        backend.PresentAll();
+        return;
+    }
+    SDL_RenderFlush(backend.renderer_);
+    std::vector<SDL_Rect> shownRects;
+    for (const PixelRect& r : only) shownRects.push_back(ToSdl(r));
+    if (SDL_UpdateWindowSurfaceRects(backend.window_, shownRects.data(), static_cast<int>(shownRects.size())) != 0)
+        backend.PresentAll();
 }
 
 void SdlBackend::NoteQuiet(Shown shown) {
@@ -363,8 +348,7 @@ SDL_Surface* SdlBackend::Capture() {
     painter_->Paint(list);
     SDL_Surface* surface = ReadScreen();
     PresentAll();
-    shown_ = list;
-    repaintAll_ = false;
+    presenter_.Showing(list);
     return surface;
 }
 
@@ -379,14 +363,11 @@ bool SdlBackend::SavePng(const std::string& path, std::string& error) {
     return saved;
 }
 
-Vec2 SdlBackend::WindowPointOfWorld(Vec2 world) const {
-    Vec2 screen = engine_.WorldToScreen(world);
+Vec2 SdlBackend::WindowPointOfScreen(Vec2 screen) const {
     PointerMapping m = Mapping();
     return {screen.x / m.screen.x * m.window.x, (1 - screen.y / m.screen.y) * m.window.y};
 }
 
-Vec2 SdlBackend::WindowPointOfCanvas(Vec2 canvas) const {
-    Vec2 screen = engine_.CanvasToScreen(canvas);
-    PointerMapping m = Mapping();
-    return {screen.x / m.screen.x * m.window.x, (1 - screen.y / m.screen.y) * m.window.y};
-}
+Vec2 SdlBackend::WindowPointOfWorld(Vec2 world) const { return WindowPointOfScreen(engine_.WorldToScreen(world)); }
+
+Vec2 SdlBackend::WindowPointOfCanvas(Vec2 canvas) const { return WindowPointOfScreen(engine_.CanvasToScreen(canvas)); }

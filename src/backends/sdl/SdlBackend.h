@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/sdl/RendererChoice.h"
-#include "backends/shared/DrawList.h"
+#include "backends/shared/FramePresenter.h"
 #include "backends/shared/ScreenLayout.h"
 #include "backends/sdl/SdlInput.h"
 #include "engine/Engine.h"
@@ -67,13 +67,8 @@ public:
     // Writes Capture() as a PNG; false with a message in error.
     bool SavePng(const std::string& path, std::string& error);
 
-    // How the frames so far reached the screen: painted whole, painted in parts (and how many
-    // pixels those parts held), or not at all because they showed what was shown.
-    struct PresentCounts {
-        int whole = 0, parts = 0, unchanged = 0;
-        long long partPixels = 0;
-    };
-    const PresentCounts& Presents() const { return presents_; }
+    // How the frames so far reached the screen.
+    const PresentCounts& Presents() const { return presenter_.Counts(); }
 
     SDL_Window* Window() const { return window_; }
     MixerAudio* Audio() const { return audio_.get(); }
@@ -98,6 +93,13 @@ private:
     // part or the whole screen.
     enum class Shown { Nothing, Small, Large, Whole };
     Shown Show();
+    // The window as the presenter's output: painted by painter_, put on screen whole or, on
+    // the software renderer, only inside the painted rectangles.
+    struct WindowOutput : FrameOutput {
+        explicit WindowOutput(SdlBackend& backend) : backend(backend) {}
+        void Paint(const DrawList& list, const std::vector<PixelRect>& only) override;
+        SdlBackend& backend;
+    };
     void NoteQuiet(Shown shown);
     double FramePeriod() const;
     void PresentAll();
@@ -105,6 +107,7 @@ private:
     // One log line of what the game keeps: art, text, the drawing, the scene.
     void ReportKept();
     PointerMapping Mapping() const;
+    Vec2 WindowPointOfScreen(Vec2 screen) const;
 
     struct SdlSession {
         SdlSession();
@@ -137,9 +140,8 @@ private:
     double refreshRate_ = 60;
     bool presented_ = false;
     bool partialPresent_ = false;
-    bool repaintAll_ = true;
-    DrawList shown_;  // what the screen shows
-    PresentCounts presents_;
+    FramePresenter presenter_;
+    WindowOutput output_{*this};
     bool heard_ = false;   // events came in this frame
     int quietFrames_ = 0;  // frames in a row with no input and nothing big changing
     CameraPlacer camera_;

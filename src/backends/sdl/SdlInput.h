@@ -4,7 +4,7 @@
 // finger positions are mapped onto it from the window.
 #include <optional>
 
-#include "engine/Events.h"
+#include "engine/InputEvent.h"
 
 union SDL_Event;
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "backends/shared/StoreLink.h"
+#include "backends/shared/AppStoreAddress.h"
 #include "engine/Log.h"
 
 void SdlLinks::Open(const std::string& url) {

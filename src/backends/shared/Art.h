@@ -29,7 +29,7 @@ bool IsSolidArt(const std::string& spriteName);
 // The full-screen background behind the board and the UI.
 void PaintBackdrop(Picture& picture);
 
-// The painters, grouped by what they show (ArtTiles.cpp, ArtInterface.cpp).
+// The painters, grouped by what they show (ArtTiles.cpp, ArtUi.cpp).
 namespace art {
 inline constexpr int kTileKinds = 8;
 void Tile(Picture& p, int kind);

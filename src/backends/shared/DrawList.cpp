@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+std::uint8_t ChannelByte(float unit) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0f, 1.0f) * 255.0f));
+}
+
 namespace {
 // More separate rectangles than this cost more in presents than they save in pixels.
 constexpr std::size_t kMostRects = 8;

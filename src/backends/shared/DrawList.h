@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Math.h"
+
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
@@ -17,6 +19,9 @@ struct PixelRectF {
 struct Rgba8 {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
 };
+// A colour channel of 0..1 (clamped) as a byte, rounded to the nearest.
+std::uint8_t ChannelByte(float unit);
+inline Rgba8 ToRgba8(Color c) { return {ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), ChannelByte(c.a)}; }
 // Mirrorings of a picture, combined as bits.
 enum DrawFlip : int { kFlipNone = 0, kFlipHorizontal = 1, kFlipVertical = 2 };
 

@@ -17,8 +17,6 @@
 #include "engine/ui/UiImage.h"
 
 namespace {
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 // A button that cannot be used is drawn faded, as UI kits do.
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.55f};
 // How a pressed button dips: down to 90% and back over a quarter of a second.
@@ -172,7 +170,7 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
         src = {0, 0, std::clamp(static_cast<int>(std::lround(static_cast<float>(shown) * static_cast<float>(picture.width) / static_cast<float>(w))), 1, picture.width),
                picture.height};
     int flip = (quad.size.x < 0 ? kFlipHorizontal : kFlipNone) | (quad.size.y < 0 ? kFlipVertical : kFlipNone);
-    list_.ops.push_back({picture.texture, src, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, flip});
+    list_.ops.push_back({picture.texture, src, dst, ToRgba8(colour), flip});
 }
 
 void SceneDrawer::DrawPlain(Quad quad, Color colour, float fill) {
@@ -182,5 +180,5 @@ void SceneDrawer::DrawPlain(Quad quad, Color colour, float fill) {
     float right = std::round(quad.centre.x - fw * 0.5f + fw * std::min(fill, 1.0f)), bottom = std::round(quad.centre.y + fh * 0.5f);
     if (right <= left || bottom <= top) return;
     PixelRectF dst{left, top, right - left, bottom - top};
-    list_.ops.push_back({nullptr, {}, dst, {Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)}, kFlipNone});
+    list_.ops.push_back({nullptr, {}, dst, ToRgba8(colour), kFlipNone});
 }

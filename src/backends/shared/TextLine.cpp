@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-}  // namespace
-
 void PlaceTextLine(void* picture, int width, int height, int pixels, Color colour, const TextPlacement& where,
                    std::vector<DrawOp>& out) {
     PlaceTextPieces({{picture, 0, 0, width, height}}, width, height, pixels, colour, where, out);
@@ -37,11 +33,11 @@ void PlaceTextPieces(const std::vector<TextPiece>& pieces, int width, int height
     float luminance = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
     if (luminance > 0.5f) {
         float down = std::round(std::max(1.0f, static_cast<float>(pixels) * 0.06f));
-        Rgba8 shade{20, 10, 40, Byte(colour.a * 0.45f)};
+        Rgba8 shade{20, 10, 40, ChannelByte(colour.a * 0.45f)};
         for (const TextPiece& piece : pieces)
             out.push_back({piece.picture, {0, 0, piece.width, piece.height}, target(piece, down), shade, kFlipNone});
     }
-    Rgba8 tint{Byte(colour.r), Byte(colour.g), Byte(colour.b), Byte(colour.a)};
+    Rgba8 tint = ToRgba8(colour);
     for (const TextPiece& piece : pieces)
         out.push_back({piece.picture, {0, 0, piece.width, piece.height}, target(piece, 0), tint, kFlipNone});
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "backends/shared/Loudness.h"
 #include "engine/Audio.h"
 
 // The page's side lives in page.js (Module.match3Audio).
@@ -12,12 +13,9 @@ EM_JS(int, match3_audio_buffer, (const std::int16_t* samples, int frames, int ra
 EM_JS(void, match3_audio_play, (int buffer, int loop, double volume, int source),
       { Module.match3Audio.play(buffer, loop !== 0, volume, source); });
 EM_JS(void, match3_audio_stop, (int source), { Module.match3Audio.stop(source); });
+EM_JS(void, match3_audio_silent, (int silent), { Module.match3Audio.setSilent(silent !== 0); });
 
 namespace {
-// As the desktop's mixer sets them.
-constexpr double kMusicVolume = 0.45;
-constexpr double kEffectVolume = 0.85;
-
 int SourceKey(const void* source) { return static_cast<int>(reinterpret_cast<std::intptr_t>(source)); }
 }  // namespace
 
@@ -33,39 +31,39 @@ int WebAudio::BufferFor(const std::string& name, bool wait) {
     return buffer;
 }
 
-void WebAudio::StartLoop(const void* source, int buffer) { match3_audio_play(buffer, 1, kMusicVolume, SourceKey(source)); }
+bool WebAudio::StartLoop(const void* source, const std::string& clip) {
+    int buffer = BufferFor(clip, false);
+    if (!buffer) return false;
+    match3_audio_play(buffer, 1, loudness::kMusic, SourceKey(source));
+    return true;
+}
 
 void WebAudio::Play(const void* source, const AudioClip& clip, bool loop) {
     if (loop) {
         Stop(source);
-        int buffer = unlocked_ ? BufferFor(clip.Name(), false) : 0;
-        if (buffer)
-            StartLoop(source, buffer);
-        else
-            pendingLoops_[source] = clip.Name();
+        if (!(unlocked_ && StartLoop(source, clip.Name()))) pendingLoops_.Wait(source, clip.Name());
         return;
     }
     // An effect from before the first touch would never be heard: it is not kept for later.
     if (!unlocked_) return;
-    if (int buffer = BufferFor(clip.Name(), true)) match3_audio_play(buffer, 0, kEffectVolume, SourceKey(source));
+    if (int buffer = BufferFor(clip.Name(), true)) match3_audio_play(buffer, 0, loudness::kEffects, SourceKey(source));
 }
 
 void WebAudio::Stop(const void* source) {
-    pendingLoops_.erase(source);
+    pendingLoops_.Forget(source);
     match3_audio_stop(SourceKey(source));
 }
 
 void WebAudio::Update() {
     sounds_.Step();
     if (!unlocked_) return;
-    for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
-        if (int buffer = BufferFor(it->second, false)) {
-            StartLoop(it->first, buffer);
-            it = pendingLoops_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    pendingLoops_.StartReady([this](const void* source, const std::string& clip) { return StartLoop(source, clip); });
 }
 
 void WebAudio::Unlock() { unlocked_ = true; }
+
+void WebAudio::SetSilent(bool silent) {
+    if (silent == silent_) return;
+    silent_ = silent;
+    match3_audio_silent(silent ? 1 : 0);
+}

@@ -4,9 +4,9 @@
 // key: until then nothing sounds, and a loop asked for (the music) starts on that first
 // touch. The clips are made without threads, one a frame (SoundBank::Step), the music last.
 #include <map>
-#include <memory>
 #include <string>
 
+#include "backends/shared/PendingLoops.h"
 #include "backends/shared/SoundBank.h"
 #include "engine/Services.h"
 
@@ -19,15 +19,19 @@ public:
     void Update();
     // The page's first touch, click or key: sound may start.
     void Unlock();
+    // With nothing that could sound (both switches off) the page lets its audio sleep.
+    void SetSilent(bool silent);
 
 private:
     // The page's buffer for the clip (0 while the clip is still to be made and `wait` is
     // false).
     int BufferFor(const std::string& name, bool wait);
-    void StartLoop(const void* source, int buffer);
+    // Starts the loop if its clip is ready; false while it is still to be made.
+    bool StartLoop(const void* source, const std::string& clip);
 
     SoundBank sounds_;
     bool unlocked_ = false;
+    bool silent_ = false;
     std::map<std::string, int> buffers_;
-    std::map<const void*, std::string> pendingLoops_;
+    PendingLoops pendingLoops_;
 };

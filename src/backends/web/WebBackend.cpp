@@ -5,25 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Log.h"
-
-namespace {
-// A frame held up (a tab coming back, a slow phone) counts as this much game time at most.
-constexpr double kLongestFrame = 0.25;
-}  // namespace
+#include "backends/shared/FrameTime.h"
 
 WebBackend::WebBackend(const std::string& fontPath)
     : art_(canvas_, ArtCache::NewSizes::ScaledWhileChanging), text_(canvas_, fontPath), drawer_(art_, text_) {
     engine_.audio = &audio_;
     engine_.links = &links_;
+    engine_.prompt = &prompt_;
     startMs_ = emscripten_get_now();
 }
 
-WebBackend::~WebBackend() {
-    engine_.Scenes().Unload();
-    engine_.audio = nullptr;
-    engine_.links = nullptr;
-}
+WebBackend::~WebBackend() { engine_.ReleaseServices(); }
 
 void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
     css_ = {std::max(1.0f, cssWidth), std::max(1.0f, cssHeight)};
@@ -37,7 +29,7 @@ void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
         engine_.SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
     else
         engine_.Push(InputEvent::Resized(static_cast<int>(screen.x), static_cast<int>(screen.y)));
-    repaintAll_ = true;
+    presenter_.RepaintAll();
 }
 
 void WebBackend::Pointer(int kind, float x, float y) {
@@ -52,46 +44,26 @@ void WebBackend::Focus(bool gained) { engine_.Push(InputEvent::Focus(gained)); }
 void WebBackend::PageHidden() {
     engine_.HandleNow(InputEvent::Focus(false));
     engine_.NotifyQuitNow();
-    repaintAll_ = true;
+    presenter_.RepaintAll();
 }
 
 void WebBackend::PageShown() {
     engine_.HandleNow(InputEvent::Focus(true));
     // The time away is not game time.
     lastMs_ = -1;
-    repaintAll_ = true;
+    presenter_.RepaintAll();
 }
 
 void WebBackend::Frame(double nowMs) {
     double workStart = emscripten_get_now();
     if (engine_.FrameCount() == 0) camera_.Place(engine_);
-    double dt = lastMs_ < 0 ? 1.0 / 60 : std::clamp((nowMs - lastMs_) / 1000.0, 0.0, kLongestFrame);
+    double dt = lastMs_ < 0 ? 1.0 / 60 : GameSecondsOfFrame((nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
     engine_.RunFrame(dt, static_cast<std::int64_t>(nowMs - startMs_));
     camera_.Place(engine_);
     audio_.Update();
-    Show();
+    presenter_.Present(drawer_.Collect(engine_, pixelWidth_, pixelHeight_), canvas_);
     art_.EndFrame();
     text_.EndFrame();
     lastWork_ = emscripten_get_now() - workStart;
-}
-
-void WebBackend::Show() {
-    const DrawList& list = drawer_.Collect(engine_, pixelWidth_, pixelHeight_);
-    bool whole = repaintAll_;
-    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{} : ChangedRects(shown_, list, ArtCache::BackdropBlock());
-    if (!whole && rects.empty()) {
-        ++presents_.unchanged;
-        return;
-    }
-    if (rects.size() == 1 && rects[0].w == list.width && rects[0].h == list.height) whole = true;
-    if (whole) {
-        ++presents_.whole;
-        canvas_.Paint(list);
-    } else {
-        ++presents_.parts;
-        canvas_.Paint(list, rects);
-    }
-    shown_ = list;
-    repaintAll_ = false;
 }

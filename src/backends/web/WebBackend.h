@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "backends/shared/ArtCache.h"
-#include "backends/shared/DrawList.h"
+#include "backends/shared/FramePresenter.h"
 #include "backends/shared/SceneDrawer.h"
 #include "backends/shared/ScreenLayout.h"
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebCanvas.h"
 #include "backends/web/WebLinks.h"
+#include "backends/web/WebNetwork.h"
 #include "backends/web/WebText.h"
 #include "engine/Engine.h"
 
@@ -42,16 +43,11 @@ public:
     WebAudio& Audio() { return audio_; }
 
     // How many frames reached the canvas, in part or whole, and how many showed nothing new.
-    struct PresentCounts {
-        int whole = 0, parts = 0, unchanged = 0;
-    };
-    const PresentCounts& Presents() const { return presents_; }
+    const PresentCounts& Presents() const { return presenter_.Counts(); }
     // The C++ work of the last frame, in milliseconds (the page's clock).
     double LastFrameWork() const { return lastWork_; }
 
 private:
-    void Show();
-
     Engine engine_;
     WebCanvas canvas_;
     ArtCache art_;
@@ -60,13 +56,12 @@ private:
     CameraPlacer camera_;
     WebAudio audio_;
     WebLinks links_;
+    WebPrompt prompt_;
     Vec2 css_{390, 844};
     int pixelWidth_ = 1, pixelHeight_ = 1;
     Vec2 screen_{1280, 1920};
     double lastMs_ = -1;
     double startMs_ = 0;
-    bool repaintAll_ = true;
-    DrawList shown_;
-    PresentCounts presents_;
+    FramePresenter presenter_;
     double lastWork_ = 0;
 };

@@ -7,8 +7,9 @@
 
 #include "backends/shared/ArtCache.h"
 #include "backends/shared/DrawList.h"
+#include "backends/shared/FramePresenter.h"
 
-class WebCanvas : public PictureUploader {
+class WebCanvas : public PictureUploader, public FrameOutput {
 public:
     void* Upload(const Picture& picture, bool opaque) override;
     void Release(void* picture) override;
@@ -19,7 +20,7 @@ public:
     // Sizes the canvas's pixels (the page sizes it on screen).
     static void SetSize(int width, int height);
     // Paints a drawing: all of it (no rectangles), or only inside the rectangles.
-    void Paint(const DrawList& list, const std::vector<PixelRect>& only = {});
+    void Paint(const DrawList& list, const std::vector<PixelRect>& only) override;
 
 private:
     std::vector<float> ops_;  // kept from frame to frame

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "backends/shared/StoreLink.h"
+#include "backends/shared/AppStoreAddress.h"
 
 EM_JS(void, match3_open_link, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "backends/web/WebCanvas.h"
+#include "engine/Utf8.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -27,21 +28,13 @@ constexpr std::uint64_t kKeepFrames = 300;
 // A glyph is rasterised at this many offsets within a pixel, so a line keeps its spacing.
 constexpr int kOffsets = 3;
 
-// The code points of a UTF-8 line; a broken sequence reads as a question mark.
+// The code points of a UTF-8 line; a byte that begins no character reads as a question mark.
 std::vector<int> CodePoints(std::string_view text) {
     std::vector<int> out;
     for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        int code = length == 1 ? c : c & (0x7F >> length);
-        for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(code);
-        i += static_cast<std::size_t>(length);
+        Utf8Character c = DecodeUtf8(text, i);
+        out.push_back(c.length ? static_cast<int>(c.code) : '?');
+        i += c.length ? c.length : 1;
     }
     return out;
 }

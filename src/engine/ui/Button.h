@@ -6,12 +6,12 @@
 // click event 0.1 s later and lifts the block 0.5 s after the click.
 #include <string>
 
+#include "engine/CallbackList.h"
 #include "engine/Component.h"
-#include "engine/Event.h"
 
 class Button : public Clonable<Button> {
 public:
-    Event onClick;
+    CallbackList onClick;
     bool interactable = true;
 
     // A press that ended on the button. The base fires onClick at once.

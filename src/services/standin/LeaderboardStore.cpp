@@ -114,6 +114,7 @@ std::vector<std::string> LeaderboardStore::Boards() const {
 
 namespace {
 constexpr std::size_t kNameColumns = 16;
+}  // namespace
 
 // The name as it is shown: at most 16 columns, each character whole, control characters and
 // bytes that are not UTF-8 as \xNN, so that a name can neither move the cursor nor break the line.
@@ -129,7 +130,6 @@ std::string ShownName(const std::string& name) {
     }
     return shown + std::string(kNameColumns - columns, ' ');
 }
-}  // namespace
 
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
                                           bool markLocal) {

@@ -66,3 +66,8 @@ private:
 // with control characters and broken bytes shown escaped.
 std::vector<std::string> LeaderboardLines(const std::vector<LeaderboardEntry>& entries, const std::string& localPlayerId,
                                           bool markLocal = true);
+
+// The name as it is shown: at most 16 columns (padded with spaces), each character whole,
+// control characters and bytes that are not UTF-8 as \xNN, so that a name can neither move
+// the cursor nor break the line.
+std::string ShownName(const std::string& name);

@@ -2,8 +2,8 @@
 // with the window when that changes shape.
 #include <gtest/gtest.h>
 
-#include "app/RunState.h"
 #include "backends/sdl/SdlWorld.h"
+#include "engine/ClassWide.h"
 #include "engine/Scene.h"
 #include "engine/ui/LayoutRect.h"
 
@@ -44,7 +44,7 @@ TEST(BannerPlacement, KeepsToTheBottomEdgeOfEveryWindowShape) {
         int width, height;
     };
     for (Shape shape : {Shape{800, 600}, Shape{400, 900}, Shape{540, 960}, Shape{1280, 720}}) {
-        ResetRunState();  // each window is a fresh run, whose banner loads anew
+        ClassWide::ResetAll();  // each window is a fresh run, whose banner loads anew
         SdlWorld world(kGameScene, shape.width, shape.height);
         world.Frames(90);
         ExpectAlongTheBottom(world, shape.width, shape.height);
@@ -52,7 +52,7 @@ TEST(BannerPlacement, KeepsToTheBottomEdgeOfEveryWindowShape) {
 }
 
 TEST(BannerPlacement, FollowsTheWindowWhenItChangesShape) {
-    ResetRunState();
+    ClassWide::ResetAll();
     SdlWorld world(kGameScene, 540, 960);
     world.Frames(90);
     ExpectAlongTheBottom(world, 540, 960);

@@ -25,9 +25,7 @@ namespace {
 constexpr int kSettleFrames = 90;
 
 Grid<const Sprite*> Kinds(const BoardManager& board) {
-    Grid<const Sprite*> kinds(board.xSize, board.ySize, nullptr);
-    for (int x = 0; x < board.xSize; ++x)
-        for (int y = 0; y < board.ySize; ++y) kinds(x, y) = board.KindAt(x, y);
+    const Grid<const Sprite*>& kinds = board.Kinds();
     return kinds;
 }
 
@@ -122,9 +120,9 @@ TEST(SdlBackend, FramesPaintedInPartsLookAsIfPaintedWhole) {
             world.Frames(1);
             world.MouseButton(SDL_MOUSEBUTTONUP, to);
         }
-        SdlBackend::PresentCounts before = world.backend->Presents();
+        PresentCounts before = world.backend->Presents();
         world.Frames(50);
-        SdlBackend::PresentCounts after = world.backend->Presents();
+        PresentCounts after = world.backend->Presents();
         EXPECT_GT(after.parts, before.parts) << scene;
 
         SDL_Surface* left = world.backend->ReadScreen();
@@ -146,9 +144,9 @@ TEST(SdlBackend, FramesPaintedInPartsLookAsIfPaintedWhole) {
 TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
     SdlWorld world(kMenuScene);
     world.Frames(kSettleFrames);
-    SdlBackend::PresentCounts before = world.backend->Presents();
+    PresentCounts before = world.backend->Presents();
     world.Frames(60);
-    SdlBackend::PresentCounts after = world.backend->Presents();
+    PresentCounts after = world.backend->Presents();
     int parts = after.parts - before.parts;
     EXPECT_EQ(after.whole, before.whole);
     EXPECT_GE(after.unchanged - before.unchanged, 20);
@@ -164,9 +162,9 @@ TEST(SdlBackend, TheMenuAtRestRepaintsOnlyThePulsingButton) {
 TEST(SdlBackend, TheTimerBarIsPresentedOncePerPixelItLoses) {
     SdlWorld world(kGameScene);
     world.Frames(2 * kSettleFrames);
-    SdlBackend::PresentCounts before = world.backend->Presents();
+    PresentCounts before = world.backend->Presents();
     world.Frames(120);  // two seconds
-    SdlBackend::PresentCounts after = world.backend->Presents();
+    PresentCounts after = world.backend->Presents();
     int presented = after.parts - before.parts + after.whole - before.whole;
     EXPECT_EQ(after.whole, before.whole);
     EXPECT_GE(presented, 12);

@@ -117,21 +117,44 @@
     paintMs: 0,
   };
 
-  // Sound: Web Audio, started by the first touch, click or key.
+  // Sound: Web Audio. The context is made at boot, suspended, so that the first touch only
+  // resumes it (making one inside a touch handler stalls the page); a browser may refuse a
+  // resume that is not a gesture's, or take it late, so every gesture asks again until it
+  // runs. While both switches are off (or the page is hidden) it is suspended again.
   Module.match3Audio = {
     context: null,
     buffers: [],
     loops: new Map(),
-    ensure() {
-      if (!this.context) {
-        const Context = window.AudioContext || window.webkitAudioContext;
-        if (!Context) return null;
+    silent: false,
+    create() {
+      if (this.context) return this.context;
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return null;
+      try {
         this.context = new Context();
+      } catch (error) {
+        return null;
       }
+      if (this.context.state !== "suspended") this.context.suspend();
       return this.context;
     },
+    // Whether sound should be running now: after a gesture, with a switch on, page shown.
+    wanted() { return soundUnlocked && !this.silent && !isHidden; },
+    settle() {
+      const audio = this.context;
+      if (!audio) return;
+      if (this.wanted()) {
+        if (audio.state !== "running") audio.resume().catch(() => { /* asked again at the next gesture */ });
+      } else if (audio.state === "running") {
+        audio.suspend();
+      }
+    },
+    setSilent(silent) {
+      this.silent = silent;
+      this.settle();
+    },
     buffer(pointer, frames, rate) {
-      const audio = this.ensure();
+      const audio = this.context;
       if (!audio || frames <= 0) return 0;
       const buffer = audio.createBuffer(2, frames, rate);
       const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
@@ -167,12 +190,13 @@
   };
   let soundUnlocked = false;
   function unlockSound() {
-    if (soundUnlocked) return;
-    const audio = Module.match3Audio.ensure();
+    const audio = Module.match3Audio.context;
     if (!audio) return;
-    soundUnlocked = true;
-    audio.resume();
-    Module._match3_audio_unlocked();
+    if (!soundUnlocked) {
+      soundUnlocked = true;
+      Module._match3_audio_unlocked();
+    }
+    Module.match3Audio.settle();
   }
 
   // Storage: the data folder in IndexedDB, copied back after every commit (WebStorage.h). A
@@ -220,6 +244,70 @@
       }
     },
   };
+  // The shared leaderboard (WebNetwork.h): requests through fetch, the device's key through
+  // Web Crypto's Ed25519, the player's name through the browser's own prompt. Every answer
+  // goes back to C++ by the request's number.
+  function withText(text, use) {
+    const bytes = lengthBytesUTF8(text) + 1;
+    const pointer = _malloc(bytes);
+    stringToUTF8(text, pointer, bytes);
+    try { use(pointer); } finally { _free(pointer); }
+  }
+  // Bytes for C++ in a buffer of their own, wiped and freed once read.
+  function withBytes(bytes, use) {
+    const view = new Uint8Array(bytes);
+    const pointer = _malloc(Math.max(1, view.length));
+    HEAPU8.set(view, pointer);
+    try { use(pointer, view.length); } finally { HEAPU8.fill(0, pointer, pointer + view.length); _free(pointer); }
+  }
+  // PKCS #8 holding an Ed25519 seed: a fixed header, then the 32 bytes.
+  const kSeedHeader = [0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20];
+  const kAnswerMs = 8000;
+  Module.match3Network = {
+    fetch(id, method, url, headers, body) {
+      const init = { method, headers: JSON.parse(headers), cache: "no-store", credentials: "same-origin" };
+      if (method !== "GET") init.body = body;
+      const abort = new AbortController();
+      init.signal = abort.signal;
+      const timer = setTimeout(() => abort.abort(), kAnswerMs);
+      fetch(url, init)
+        .then((response) => response.text().then((text) => {
+          const wait = response.headers.get("Retry-After");
+          const seconds = wait === null || !isFinite(Number(wait)) ? -1 : Number(wait);
+          withText(text, (p) => withText("", (f) => Module._match3_http_done(id, response.status, p, seconds, f)));
+        }))
+        .catch((error) => withText("", (p) => withText("no answer (" + describe(error) + ")",
+                                                      (f) => Module._match3_http_done(id, 0, p, -1, f))))
+        .finally(() => clearTimeout(timer));
+    },
+    newKey(id) {
+      const fail = () => Module._match3_key_made(id, 0, 0, 0, 0);
+      if (!self.crypto || !crypto.subtle) return void fail();  // not a secure page
+      crypto.subtle.generateKey({ name: "Ed25519" }, true, ["sign", "verify"])
+        .then(async (pair) => {
+          const publicKey = await crypto.subtle.exportKey("raw", pair.publicKey);
+          const pkcs8 = new Uint8Array(await crypto.subtle.exportKey("pkcs8", pair.privateKey));
+          const seed = pkcs8.slice(pkcs8.length - 32);
+          withBytes(seed, (s, sl) => withBytes(publicKey, (k, kl) => Module._match3_key_made(id, s, sl, k, kl)));
+          seed.fill(0);
+          pkcs8.fill(0);
+        })
+        .catch(fail);
+    },
+    sign(id, seed, text) {
+      const fail = () => Module._match3_signed(id, 0, 0);
+      if (!self.crypto || !crypto.subtle) return void fail();
+      const pkcs8 = new Uint8Array([...kSeedHeader, ...seed]);
+      seed.fill(0);
+      crypto.subtle.importKey("pkcs8", pkcs8, { name: "Ed25519" }, false, ["sign"])
+        .then((key) => crypto.subtle.sign({ name: "Ed25519" }, key, new TextEncoder().encode(text)))
+        .then((signature) => withBytes(signature, (g, gl) => Module._match3_signed(id, g, gl)))
+        .catch(fail)
+        .finally(() => pkcs8.fill(0));
+    },
+    ask(question, initial) { return window.prompt(question, initial); },
+  };
+
   function describe(error) { return (error && (error.message || error.name || error.code)) || String(error); }
   function storageFailed(message) {
     const bytes = lengthBytesUTF8(message) + 1;
@@ -346,11 +434,21 @@
       if (event.key === "Escape") Module._match3_back(0);
       if (event.key === "Backspace") Module._match3_back(1);
     });
-    // The phone's back gesture is the browser's back: an entry of our own catches it.
-    history.pushState({ match3: true }, "");
+    // The phone's back gesture is the browser's back: an entry of our own on top catches it.
+    // A reload finds ours on top already and adds none, so leaving never takes more than
+    // one gesture more than it would without the game. In the Menu the gesture leaves the
+    // page, as the back key there quits the game: the game quits (everything is stored) and
+    // the browser goes on back to the page before, where there is one.
+    const ours = () => history.state && history.state.match3 === true;
+    if (!ours()) history.pushState({ match3: true }, "");
     window.addEventListener("popstate", () => {
-      if (quit) return;
+      if (quit || ours()) return;
+      const now = window.match3State();
       Module._match3_back(0);
+      if (now.scene === "Menu" && !now.popup) {
+        history.back();
+        return;
+      }
       history.pushState({ match3: true }, "");
     });
     window.addEventListener("resize", resize);
@@ -358,6 +456,8 @@
     if (window.visualViewport) window.visualViewport.addEventListener("resize", resize);
     window.addEventListener("blur", () => Module._match3_focus(0));
     window.addEventListener("focus", () => Module._match3_focus(1));
+    // Scores held back while the network was gone may go now.
+    window.addEventListener("online", () => Module._match3_online());
     // A phone's browser may discard a hidden page without warning: hidden is when the game
     // stores what it keeps at quit.
     document.addEventListener("visibilitychange", () => {
@@ -370,13 +470,13 @@
     if (isHidden) return;
     isHidden = true;
     Module._match3_page_hidden();
-    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.suspend();
+    Module.match3Audio.settle();
   }
   function shown() {
     if (!isHidden) return;
     isHidden = false;
     Module._match3_page_shown();
-    if (Module.match3Audio.context && soundUnlocked) Module.match3Audio.context.resume();
+    Module.match3Audio.settle();
   }
 
   // Frames: one a display refresh while the page shows (a hidden page gets none).
@@ -393,8 +493,14 @@
       return;
     }
     ++Module.match3Frames;
-    if (Module.match3FirstFrameMs === undefined) Module.match3FirstFrameMs = performance.now();
+    if (Module.match3FirstFrameMs === undefined) firstFrameShown();
     requestAnimationFrame(frame);
+  }
+  // The loading screen gives way to the game's first frame.
+  function firstFrameShown() {
+    Module.match3FirstFrameMs = performance.now();
+    canvas.style.visibility = "visible";
+    document.getElementById("loading").remove();
   }
   // The Menu's exit and back key quit the game as on a phone: everything is stored, and a
   // plain screen starts it again on a tap.
@@ -514,6 +620,7 @@
 
   Module.match3Boot = () => holdTheGame(boot);
   function boot() {
+    Module.match3Audio.create();
     openStorage((kept, error) => {
       Module.match3Storage.kept = kept;
       const size = cssSize();

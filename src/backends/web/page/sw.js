@@ -25,6 +25,8 @@ self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") return;
   const url = new URL(event.request.url);
   if (url.origin !== self.location.origin) return;
+  // The leaderboard's answers are live: never kept, never answered from the cache.
+  if (url.pathname.startsWith("/v1/")) return;
   event.respondWith(caches.open(CACHE).then((cache) =>
     cache.match(event.request, { ignoreSearch: true }).then((kept) => kept || fetch(event.request))));
 });

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-class Event {
+class CallbackList {
 public:
     void Add(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
     void Clear() { listeners_.clear(); }

@@ -1,9 +1,9 @@
 // Store links on platforms that cannot open "market://": the same page on the store's site.
 #include <gtest/gtest.h>
 
-#include "backends/shared/StoreLink.h"
+#include "backends/shared/AppStoreAddress.h"
 
-TEST(StoreLink, MarketLinksBecomeTheStoresWebPagesAndOthersStayAsTheyAre) {
+TEST(AppStoreAddress, MarketLinksBecomeTheStoresWebPagesAndOthersStayAsTheyAre) {
     struct Case {
         const char* link;
         const char* address;

@@ -12,17 +12,21 @@
 #include "app/GameSession.h"
 #include "app/StateView.h"
 #include "backends/web/WebBackend.h"
+#include "backends/web/WebNetwork.h"
 #include "backends/web/WebStorage.h"
 #include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "persistence/SaveData.h"
 #include "scenes/SceneNames.h"
+#include "services/GamesService.h"
 
 namespace {
 // The font the build cut to the game's glyphs, in the page's data file.
 constexpr const char* kFont = "/assets/font.ttf";
 
 struct Game {
+    WebNetwork network;
     std::optional<GameSession> session;
     std::unique_ptr<WebBackend> backend;
 };
@@ -51,12 +55,15 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     GameOptions options;
     if (storageKept) options.dataDir = web_storage::kDataDir;
     if (storageKept) web_storage::SyncAfterEveryCommit();
-    game->session.emplace(options, std::cerr);
+    // The shared board is the page's own server's (match3-server serves both); a plain host
+    // without one leaves the board showing this device's scores.
+    options.leaderboard = "";
+    game->session.emplace(options, std::cerr, &game->network);
     if (!game->session->Ready()) {
         // The folder could not be used after all: the game goes on with nothing kept.
         game->session.reset();
         options.dataDir.reset();
-        game->session.emplace(options, std::cerr);
+        game->session.emplace(options, std::cerr, &game->network);
     }
     game->backend = std::make_unique<WebBackend>(kFont);
     // The random stream is the engine's.
@@ -76,6 +83,7 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
     Engine& engine = game->backend->engine();
     if (engine.QuitRequested()) return 0;
     game->backend->Frame(nowMs);
+    game->backend->Audio().SetSilent(SaveData::MusicOnOff != "ON" && SaveData::SFXOnOff != "ON");
     return engine.QuitRequested() ? 0 : 1;
 }
 
@@ -99,6 +107,10 @@ EMSCRIPTEN_KEEPALIVE void match3_page_shown() {
 }
 EMSCRIPTEN_KEEPALIVE void match3_audio_unlocked() {
     if (game && game->backend) game->backend->Audio().Unlock();
+}
+// The browser is online again: scores held back may go.
+EMSCRIPTEN_KEEPALIVE void match3_online() {
+    if (game && game->backend) games::OnlineAgain();
 }
 EMSCRIPTEN_KEEPALIVE void match3_storage_failed(const char* message) {
     Log::Warning(std::string("Storage: ") + message);

@@ -1,4 +1,4 @@
-#include "backends/shared/StoreLink.h"
+#include "backends/shared/AppStoreAddress.h"
 
 #include <string_view>
 

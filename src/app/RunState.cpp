@@ -1,5 +1,0 @@
-#include "app/RunState.h"
-
-#include "engine/ClassWide.h"
-
-void ResetRunState() { ClassWide::ResetAll(); }

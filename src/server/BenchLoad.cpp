@@ -1,0 +1,75 @@
+#include "server/BenchLoad.h"
+
+#include <sodium.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "server/PlayerId.h"
+#include "server/api/Names.h"
+#include "server/api/Signature.h"
+
+namespace server {
+
+std::string LoadBench(ScoreStore& store, const Clock& clock, const BenchLoadPlan& plan) {
+    InitCrypto();
+    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t now = clock.NowMs();
+    const std::size_t signers = std::min(plan.signers, plan.players);
+    BulkLoad load;
+    load.board = plan.board;
+    load.players.reserve(plan.players);
+    load.scores.reserve(plan.players);
+    std::vector<std::string> secretKeys(signers);
+    std::mt19937_64 random(std::random_device{}());
+    const auto periods = PeriodsOf(now);
+    for (std::size_t i = 0; i < plan.players; ++i) {
+        Player player;
+        player.id = MakePlayerId();
+        player.name = DefaultName(player.id);
+        player.publicKey.resize(crypto_sign_PUBLICKEYBYTES);
+        if (i < signers) {
+            secretKeys[i].resize(crypto_sign_SECRETKEYBYTES);
+            crypto_sign_keypair(reinterpret_cast<unsigned char*>(player.publicKey.data()),
+                                reinterpret_cast<unsigned char*>(secretKeys[i].data()));
+        } else {
+            // Players who never sign need no working key: random bytes stand in.
+            randombytes_buf(player.publicKey.data(), player.publicKey.size());
+        }
+        load.players.push_back(std::move(player));
+        // Scores of the shape the bot plays: many around the middle, few high ones.
+        const auto score = static_cast<std::int64_t>(std::gamma_distribution<double>(4.0, 4500.0)(random));
+        load.scores.push_back(BulkLoad::Score{i, std::min<std::int64_t>(score, 200'000), now, periods, {}});
+    }
+    std::ofstream requests;
+    if (!plan.requestsFile.empty()) {
+        requests.open(plan.requestsFile, std::ios::trunc);
+        if (!requests) throw std::runtime_error("cannot write " + plan.requestsFile);
+    }
+    for (std::size_t r = 0; r < plan.requests && signers > 0; ++r) {
+        const std::size_t signer = r % signers;
+        const Nonce nonce{RandomNonce(), load.players[signer].id, plan.board, RandomSeed(), now};
+        load.nonces.push_back(nonce);
+        const std::string body = "{\"board\":\"" + plan.board + "\",\"nonce\":\"" + nonce.value + "\",\"score\":" +
+                                 std::to_string(random() % 60000) + ",\"submit_id\":\"bench-" + std::to_string(r) +
+                                 "\"}";
+        const std::string message = SignedMessage("POST", "/v1/scores", body);
+        std::string signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             reinterpret_cast<const unsigned char*>(secretKeys[signer].data()));
+        requests << load.players[signer].id << '\t' << EncodeBase64(signature) << '\t' << body << '\n';
+    }
+    if (requests.is_open() && !requests.flush()) throw std::runtime_error("cannot write " + plan.requestsFile);
+    const auto generated = std::chrono::steady_clock::now();
+    store.Load(load);
+    const auto loaded = std::chrono::steady_clock::now();
+    using ms = std::chrono::milliseconds;
+    return "loaded " + std::to_string(plan.players) + " players and " + std::to_string(load.nonces.size()) +
+           " nonces in " + std::to_string(std::chrono::duration_cast<ms>(loaded - generated).count()) +
+           " ms (generated in " + std::to_string(std::chrono::duration_cast<ms>(generated - started).count()) + " ms)";
+}
+
+}  // namespace server

@@ -1,0 +1,335 @@
+#include "server/api/Api.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+#include "server/Log.h"
+#include "server/PlayerId.h"
+#include "server/api/Names.h"
+#include "server/api/Query.h"
+#include "server/api/Signature.h"
+
+namespace server {
+namespace {
+
+using nlohmann::json;
+
+// A refusal: thrown where it is found, answered and logged once in Handle.
+struct Refusal {
+    int status;
+    std::string code;
+    std::string message;
+    int retryAfter = 0;
+};
+
+Refusal BadRequest(std::string message) { return Refusal{400, "bad_request", std::move(message)}; }
+Refusal NotFound(std::string message) { return Refusal{404, "not_found", std::move(message)}; }
+
+ApiResponse JsonAnswer(int status, const json& body) {
+    return ApiResponse{status, body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+}
+
+json ParseObject(const std::string& body) {
+    json parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) throw BadRequest("the body is not a JSON object");
+    return parsed;
+}
+
+std::string StringField(const json& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) throw BadRequest(std::string("\"") + name + "\" must be a string");
+    return it->get<std::string>();
+}
+
+template <typename Number>
+std::optional<Number> ParseInteger(const std::string& text) {
+    Number value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <typename Number>
+Number QueryNumber(const Target& target, const char* name, Number fallback, Number least, Number most) {
+    auto it = target.query.find(name);
+    if (it == target.query.end()) return fallback;
+    const std::optional<Number> value = ParseInteger<Number>(it->second);
+    if (!value || *value < least || *value > most) {
+        throw BadRequest(std::string(name) + " must be a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most));
+    }
+    return *value;
+}
+
+json EntryJson(const Entry& entry) {
+    return json{{"rank", entry.rank},
+                {"player_id", entry.playerId},
+                {"name", entry.name},
+                {"score", entry.score},
+                {"tie", entry.tie}};
+}
+
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> segments;
+    std::size_t at = 1;
+    while (at <= path.size()) {
+        const std::size_t slash = path.find('/', at);
+        segments.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return segments;
+}
+
+}  // namespace
+
+// A board read: the board, the span and its current period, and the query.
+struct Api::Call {
+    BoardKey key;
+    Target target;
+};
+
+Api::Api(ScoreStore& store, const Clock& clock, ApiSettings settings)
+    : store_(store),
+      clock_(clock),
+      settings_(std::move(settings)),
+      addressLimit_(clock, settings_.addressRate, settings_.addressRate * 10),
+      playerLimit_(clock, settings_.playerRate, settings_.playerRate * 10) {
+    InitCrypto();
+}
+
+ApiResponse Api::Handle(const ApiRequest& request) {
+    ApiResponse response;
+    try {
+        if (request.method == "OPTIONS") {
+            response.status = 204;
+            response.headers = {{"Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS"},
+                                {"Access-Control-Allow-Headers", "Content-Type, X-Player, X-Signature"},
+                                {"Access-Control-Max-Age", "600"}};
+        } else {
+            if (const int wait = addressLimit_.Take(request.address)) {
+                throw Refusal{429, "rate_limited", "too many requests; try again in " + std::to_string(wait) + " s",
+                              wait};
+            }
+            response = Route(request);
+        }
+    } catch (const Refusal& refusal) {
+        response = JsonAnswer(refusal.status, json{{"error", {{"code", refusal.code}, {"message", refusal.message}}}});
+        if (refusal.retryAfter > 0) response.headers.emplace_back("Retry-After", std::to_string(refusal.retryAfter));
+        LogLine("refused " + std::to_string(refusal.status) + " " + refusal.code + " " + request.method + " " +
+                request.target.substr(0, 200) + " from " + request.address + ": " + refusal.message);
+    } catch (const StoreUnavailable& e) {
+        response = JsonAnswer(
+            503, json{{"error", {{"code", "unavailable"}, {"message", "the leaderboard is unavailable; try again later"}}}});
+        LogLine("refused 503 unavailable " + request.method + " " + request.target.substr(0, 200) + ": " + e.what());
+    }
+    if (!request.origin.empty()) {
+        response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+        response.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+        response.headers.emplace_back("Vary", "Origin");
+    }
+    return response;
+}
+
+ApiResponse Api::Route(const ApiRequest& request) {
+    const std::optional<Target> target = ParseTarget(request.target);
+    if (!target) throw BadRequest("the query is malformed");
+    const std::vector<std::string> parts = Segments(target->path);
+    auto only = [&](const char* method) {
+        if (request.method != method) {
+            throw Refusal{405, "method_not_allowed", request.method + " is not answered here; use " + method};
+        }
+    };
+    if (parts.size() >= 2 && parts[0] == "v1") {
+        if (parts.size() == 2 && parts[1] == "players") {
+            only("POST");
+            return RegisterPlayer(request);
+        }
+        if (parts.size() == 4 && parts[1] == "players" && parts[3] == "name") {
+            only("PUT");
+            return RenamePlayer(request, parts[2]);
+        }
+        if (parts.size() == 2 && parts[1] == "games") {
+            only("POST");
+            return StartGame(request);
+        }
+        if (parts.size() == 2 && parts[1] == "scores") {
+            only("POST");
+            return SubmitScore(request);
+        }
+        if (parts.size() == 4 && parts[1] == "boards") {
+            only("GET");
+            Call call;
+            call.target = *target;
+            call.key.board = parts[2];
+            CheckBoard(call.key.board);
+            auto span = target->query.find("span");
+            const std::optional<Span> parsed = ParseSpan(span == target->query.end() ? "all" : span->second);
+            if (!parsed) throw BadRequest("span must be all, week or day");
+            call.key.span = *parsed;
+            call.key.period = PeriodOf(*parsed, clock_.NowMs());
+            if (parts[3] == "top") return Top(call);
+            if (parts[3] == "rank") return RankOf(call);
+            if (parts[3] == "around") return Around(call);
+        }
+    }
+    throw NotFound("no such call: " + request.method + " " + target->path.substr(0, 100));
+}
+
+void Api::CheckBoard(const std::string& board) const {
+    if (!IsBoardName(board)) throw BadRequest("board must be 1-32 of a-z, 0-9, _ and -");
+    if (std::find(settings_.boards.begin(), settings_.boards.end(), board) == settings_.boards.end()) {
+        throw NotFound("no board named " + board);
+    }
+}
+
+Player Api::SignedPlayer(const ApiRequest& request) {
+    if (!IsPlayerId(request.player)) throw Refusal{401, "bad_signature", "X-Player must be a player id"};
+    const std::optional<std::string> signature = DecodeBase64(request.signature);
+    if (!signature || signature->size() != 64) {
+        throw Refusal{401, "bad_signature", "X-Signature must be the Base64 of a 64-byte signature"};
+    }
+    std::optional<Player> player = store_.FindPlayer(request.player);
+    if (!player) throw Refusal{401, "bad_signature", "no player " + request.player + " is registered"};
+    if (!VerifySignature(player->publicKey, SignedMessage(request.method, request.target, request.body), *signature)) {
+        throw Refusal{401, "bad_signature", "the signature does not verify against the player's key"};
+    }
+    if (const int wait = playerLimit_.Take(player->id)) {
+        throw Refusal{429, "rate_limited", "too many requests for this player; try again in " + std::to_string(wait) + " s",
+                      wait};
+    }
+    return *player;
+}
+
+ApiResponse Api::RegisterPlayer(const ApiRequest& request) {
+    const json body = ParseObject(request.body);
+    const std::optional<std::string> key = DecodeBase64(StringField(body, "public_key"));
+    if (!key || key->size() != 32) throw BadRequest("public_key must be the Base64 of a 32-byte Ed25519 key");
+    Player candidate;
+    candidate.id = MakePlayerId();
+    candidate.publicKey = *key;
+    if (body.contains("name")) {
+        const std::optional<std::string> name = CleanName(StringField(body, "name"));
+        if (!name) throw BadRequest("name must be 1-24 letters, digits, spaces or _-.'");
+        candidate.name = *name;
+    } else {
+        candidate.name = DefaultName(candidate.id);
+    }
+    const Registration registration = store_.RegisterPlayer(candidate);
+    return JsonAnswer(registration.created ? 201 : 200,
+                      json{{"player_id", registration.player.id}, {"name", registration.player.name}});
+}
+
+ApiResponse Api::RenamePlayer(const ApiRequest& request, const std::string& playerId) {
+    const Player player = SignedPlayer(request);
+    if (player.id != playerId) throw Refusal{401, "bad_signature", "a player may rename only themselves"};
+    const std::optional<std::string> name = CleanName(StringField(ParseObject(request.body), "name"));
+    if (!name) throw BadRequest("name must be 1-24 letters, digits, spaces or _-.'");
+    if (!store_.RenamePlayer(player.id, *name)) throw NotFound("no player " + player.id);
+    return JsonAnswer(200, json{{"name", *name}});
+}
+
+ApiResponse Api::StartGame(const ApiRequest& request) {
+    const Player player = SignedPlayer(request);
+    const std::string board = StringField(ParseObject(request.body), "board");
+    CheckBoard(board);
+    const Nonce nonce{RandomNonce(), player.id, board, RandomSeed(), clock_.NowMs()};
+    store_.IssueNonce(nonce);
+    return JsonAnswer(201, json{{"nonce", nonce.value}, {"seed", nonce.seed}, {"expires_in", settings_.nonceLifetimeMs / 1000}});
+}
+
+ApiResponse Api::SubmitScore(const ApiRequest& request) {
+    const Player player = SignedPlayer(request);
+    const json body = ParseObject(request.body);
+    Submit submit;
+    submit.playerId = player.id;
+    submit.board = StringField(body, "board");
+    CheckBoard(submit.board);
+    submit.nonce = StringField(body, "nonce");
+    if (!IsNonceText(submit.nonce)) throw BadRequest("nonce must be 32 lowercase hex digits");
+    submit.submitId = StringField(body, "submit_id");
+    if (!IsSubmitId(submit.submitId)) throw BadRequest("submit_id must be 1-64 of A-Z, a-z, 0-9, _ and -");
+    auto score = body.find("score");
+    if (score == body.end() || !score->is_number_unsigned()) throw BadRequest("score must be a whole number, 0 or more");
+    if (score->get<std::uint64_t>() > static_cast<std::uint64_t>(settings_.maxScore)) {
+        throw Refusal{422, "implausible",
+                      "a score over " + std::to_string(settings_.maxScore) + " cannot come from one game"};
+    }
+    submit.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
+    submit.receivedAtMs = clock_.NowMs();
+    submit.periods = PeriodsOf(submit.receivedAtMs);
+    // A check that replays the game from its record belongs here, before the store.
+    const SubmitResult result = store_.SubmitScore(submit, settings_.nonceLifetimeMs);
+    switch (result.outcome) {
+    case SubmitOutcome::NonceUsed:
+        throw Refusal{409, "nonce_used", "that nonce was spent by another score; start a new game for a fresh one"};
+    case SubmitOutcome::NonceInvalid:
+        throw Refusal{410, "nonce_expired", "that nonce has expired or was never issued for this player and board"};
+    case SubmitOutcome::Accepted:
+    case SubmitOutcome::Replayed: break;
+    }
+    json best = json::object();
+    json rank = json::object();
+    for (Span span : kSpans) {
+        const std::string name(SpanName(span));
+        best[name] = result.best[static_cast<std::size_t>(span)];
+        rank[name] = result.rank[static_cast<std::size_t>(span)];
+    }
+    return JsonAnswer(200, json{{"accepted", true}, {"best", best}, {"rank", rank}});
+}
+
+ApiResponse Api::Top(const Call& call) {
+    const auto limit = QueryNumber<std::size_t>(call.target, "limit", 10, 1, 100);
+    std::optional<Cursor> after;
+    const bool hasScore = call.target.query.count("after_score") != 0;
+    const bool hasTie = call.target.query.count("after_tie") != 0;
+    if (hasScore != hasTie) throw BadRequest("after_score and after_tie go together");
+    if (hasScore) {
+        after = Cursor{QueryNumber<std::int64_t>(call.target, "after_score", 0, 0, INT64_MAX),
+                       QueryNumber<std::uint64_t>(call.target, "after_tie", 0, 0, UINT64_MAX)};
+    }
+    const Page page = store_.Top(call.key, limit, after);
+    json entries = json::array();
+    for (const Entry& entry : page.entries) entries.push_back(EntryJson(entry));
+    json next = nullptr;
+    if (page.entries.size() == limit && page.entries.back().rank < page.total) {
+        next = json{{"after_score", page.entries.back().score}, {"after_tie", page.entries.back().tie}};
+    }
+    return JsonAnswer(200, json{{"board", call.key.board},
+                                {"span", SpanName(call.key.span)},
+                                {"period", call.key.period},
+                                {"total", page.total},
+                                {"entries", entries},
+                                {"next", next}});
+}
+
+ApiResponse Api::RankOf(const Call& call) {
+    auto player = call.target.query.find("player");
+    if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
+    const std::optional<Entry> entry = store_.RankOf(call.key, player->second);
+    if (!entry) throw NotFound("player " + player->second + " has no score in " + call.key.period);
+    return JsonAnswer(200, json{{"board", call.key.board},
+                                {"span", SpanName(call.key.span)},
+                                {"period", call.key.period},
+                                {"total", store_.Total(call.key)},
+                                {"entry", EntryJson(*entry)}});
+}
+
+ApiResponse Api::Around(const Call& call) {
+    auto player = call.target.query.find("player");
+    if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
+    const auto radius = QueryNumber<std::size_t>(call.target, "radius", 5, 0, 25);
+    const std::vector<Entry> found = store_.Around(call.key, player->second, radius);
+    if (found.empty()) throw NotFound("player " + player->second + " has no score in " + call.key.period);
+    json entries = json::array();
+    for (const Entry& entry : found) entries.push_back(EntryJson(entry));
+    return JsonAnswer(200, json{{"board", call.key.board},
+                                {"span", SpanName(call.key.span)},
+                                {"period", call.key.period},
+                                {"total", store_.Total(call.key)},
+                                {"entries", entries}});
+}
+
+}  // namespace server

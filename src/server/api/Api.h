@@ -1,0 +1,69 @@
+#pragma once
+// The leaderboard's calls (/v1/...), from a request to its answer, apart from the network:
+// the HTTP server hands each request here, and tests and the fuzzer call it directly.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/api/RateLimiter.h"
+#include "server/store/ScoreStore.h"
+
+namespace server {
+
+struct ApiRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string target;  // the path with its query, as sent
+    std::string body;
+    std::string player;     // X-Player
+    std::string signature;  // X-Signature
+    std::string origin;     // Origin, for CORS
+    std::string address;    // the peer's address, for its rate limit
+};
+
+struct ApiResponse {
+    int status = 200;
+    std::string body;  // JSON, or empty
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct ApiSettings {
+    std::vector<std::string> boards{"main"};
+    std::int64_t nonceLifetimeMs = 600'000;
+    // The highest score one game may submit (see docs/leaderboard-server.md).
+    std::int64_t maxScore = 250'000;
+    double addressRate = 50;
+    double playerRate = 5;
+};
+
+// The plausibility ceiling when none is given.
+inline constexpr std::int64_t kDefaultMaxScore = 250'000;
+
+class Api {
+public:
+    Api(ScoreStore& store, const Clock& clock, ApiSettings settings);
+    ApiResponse Handle(const ApiRequest& request);
+
+private:
+    struct Call;
+    ApiResponse Route(const ApiRequest& request);
+    ApiResponse RegisterPlayer(const ApiRequest& request);
+    ApiResponse RenamePlayer(const ApiRequest& request, const std::string& playerId);
+    ApiResponse StartGame(const ApiRequest& request);
+    ApiResponse SubmitScore(const ApiRequest& request);
+    ApiResponse Top(const Call& call);
+    ApiResponse RankOf(const Call& call);
+    ApiResponse Around(const Call& call);
+    // The signed player, or throws the refusal.
+    Player SignedPlayer(const ApiRequest& request);
+    void CheckBoard(const std::string& board) const;
+
+    ScoreStore& store_;
+    const Clock& clock_;
+    ApiSettings settings_;
+    RateLimiter addressLimit_;
+    RateLimiter playerLimit_;
+};
+
+}  // namespace server

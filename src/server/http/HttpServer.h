@@ -1,0 +1,41 @@
+#pragma once
+// HTTP/1.1 for the leaderboard and the static site: one session per connection, every read
+// and write under a deadline (a slow client is cut off), bodies over 16 KiB refused, keep-alive,
+// and a pool of threads that run the calls.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/api/Api.h"
+#include "server/http/StaticFiles.h"
+
+namespace server {
+
+struct HttpSettings {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 8080;  // 0: a free port, see HttpServer::Port
+    unsigned threads = 4;
+    std::chrono::milliseconds timeout{10'000};  // for each read or write, and a kept-alive wait
+    std::size_t bodyLimit = 16 * 1024;
+};
+
+class HttpServer {
+public:
+    // Binds at once; throws std::runtime_error when the address cannot be had.
+    HttpServer(Api& api, const StaticFiles* files, HttpSettings settings);
+    ~HttpServer();
+    std::uint16_t Port() const;
+    // Serves on the pool until Stop; Stop may be called from any thread or a signal's handler
+    // set up through StopOnSignals.
+    void Run();
+    void Stop();
+    // SIGINT and SIGTERM stop the server.
+    void StopOnSignals();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace server

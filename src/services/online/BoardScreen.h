@@ -1,0 +1,54 @@
+#pragma once
+// The shared leaderboard's screen, drawn by the game over the active scene: the spans to
+// switch (all time, this week, today), the top entries, the player's own rank with the
+// entries around it, the player's name with a way to change it where the platform can ask for
+// text, and, when the service cannot be reached, this device's own scores under the line
+// "offline: your scores on this device". Every read goes through the active games client,
+// so answers arrive on the main thread; an answer for a span no longer shown is dropped.
+//
+// Objects (under the root "BoardScreen"): "LeaderboardScreen" (a dimmed backdrop),
+// "LeaderboardPanel", "LeaderboardTitle", "LeaderboardSpanAll", "LeaderboardSpanWeek",
+// "LeaderboardSpanToday", "LeaderboardNotice", "LeaderboardRow1".. and "LeaderboardAround1"..
+// (each with "...Rank", "...Name" and "...Score" labels; the player's own in gold),
+// "LeaderboardYourRank", "LeaderboardName", "LeaderboardRenameButton", "LeaderboardCloseButton".
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/SceneObject.h"
+#include "services/GamesService.h"
+#include "services/standin/FrameTicker.h"
+
+class BoardScreen : public std::enable_shared_from_this<BoardScreen> {
+public:
+    static constexpr int kTopRows = 7;
+    static constexpr int kAroundRadius = 2;
+
+    explicit BoardScreen(std::string leaderboardId);
+    ~BoardScreen();
+
+    void Open();
+    // False when it was not open.
+    bool Close();
+    bool IsOpen() const { return open_; }
+    games::Span ShownSpan() const { return span_; }
+    void ShowSpan(games::Span span);
+    // Reads the span shown again (a score of the player's has landed).
+    void Reload() { Load(); }
+
+private:
+    void Load();
+    void Rebuild();
+    void Build();
+    void AskForName();
+    bool Tick();
+
+    std::string leaderboardId_;
+    bool open_ = false;
+    games::Span span_ = games::Span::AllTime;
+    unsigned generation_ = 0;  // counts loads: an answer from an older one is stale
+    std::optional<games::BoardRead> top_, rank_, around_;
+    std::string notice_;  // a rename's outcome
+    Ref<SceneObject> view_;
+    FrameTicker ticker_;
+};

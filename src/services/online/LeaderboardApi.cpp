@@ -1,0 +1,229 @@
+#include "services/online/LeaderboardApi.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdio>
+
+using Json = nlohmann::json;
+
+namespace api {
+namespace {
+// Everything outside the unreserved characters, so an id can never add to a query.
+std::string QueryValue(const std::string& value) {
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+net::HttpRequest Request(std::string method, std::string path, const Json& body = nullptr) {
+    net::HttpRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    // A name typed in is not always valid UTF-8: what cannot be sent as it is goes as U+FFFD.
+    if (!body.is_null()) request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return request;
+}
+
+std::string BoardPath(const std::string& board, const char* call, games::Span span) {
+    return "/v1/boards/" + QueryValue(board) + "/" + call + "?span=" + SpanKey(span);
+}
+
+// Parses a body as an object; nothing, with problem set, otherwise.
+std::optional<Json> Object(const std::string& body, std::string& problem) {
+    Json json = Json::parse(body, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        problem = "the answer is not a JSON object";
+        return std::nullopt;
+    }
+    return json;
+}
+
+bool Text(const Json& object, const char* key, std::string& out, std::string& problem) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) {
+        problem = std::string("the answer has no text \"") + key + "\"";
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+bool Whole(const Json& object, const char* key, std::int64_t& out, std::string& problem) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) {
+        problem = std::string("the answer has no whole number \"") + key + "\"";
+        return false;
+    }
+    out = it->get<std::int64_t>();
+    return true;
+}
+
+bool Entry(const Json& json, games::BoardEntry& entry, std::string& problem) {
+    if (!json.is_object()) {
+        problem = "an entry is not an object";
+        return false;
+    }
+    return Whole(json, "rank", entry.rank, problem) && Text(json, "player_id", entry.playerId, problem) &&
+           Text(json, "name", entry.name, problem) && Whole(json, "score", entry.score, problem);
+}
+}  // namespace
+
+const char* SpanKey(games::Span span) {
+    switch (span) {
+        case games::Span::Week: return "week";
+        case games::Span::Today: return "day";
+        case games::Span::AllTime: break;
+    }
+    return "all";
+}
+
+net::HttpRequest Register(const std::string& publicKey) { return Request("POST", "/v1/players", {{"public_key", publicKey}}); }
+
+net::HttpRequest Rename(const std::string& playerId, const std::string& name) {
+    return Request("PUT", "/v1/players/" + QueryValue(playerId) + "/name", {{"name", name}});
+}
+
+net::HttpRequest NewGame(const std::string& board) { return Request("POST", "/v1/games", {{"board", board}}); }
+
+net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId) {
+    return Request("POST", "/v1/scores", {{"board", board}, {"nonce", nonce}, {"score", score}, {"submit_id", submitId}});
+}
+
+net::HttpRequest Top(const std::string& board, games::Span span, int limit) {
+    return Request("GET", BoardPath(board, "top", span) + "&limit=" + std::to_string(limit));
+}
+
+net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId) {
+    return Request("GET", BoardPath(board, "rank", span) + "&player=" + QueryValue(playerId));
+}
+
+net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius) {
+    return Request("GET", BoardPath(board, "around", span) + "&player=" + QueryValue(playerId) + "&radius=" + std::to_string(radius));
+}
+
+std::string SigningText(const net::HttpRequest& request) { return request.method + "\n" + request.path + "\n" + request.body; }
+
+void AddSignature(net::HttpRequest& request, const std::string& playerId, const std::string& signature) {
+    request.headers.emplace_back("X-Player", playerId);
+    request.headers.emplace_back("X-Signature", signature);
+}
+
+Outcome Judge(const net::HttpResponse& response) {
+    Outcome outcome;
+    outcome.status = response.status;
+    if (!response.Reached()) {
+        outcome.kind = Outcome::Kind::Unreachable;
+        outcome.message = response.failure.empty() ? "no answer" : response.failure;
+        return outcome;
+    }
+    if (response.status >= 200 && response.status < 300) {
+        outcome.kind = Outcome::Kind::Done;
+        return outcome;
+    }
+    // A refusal's words, when it has them; its status alone decides what it means.
+    Json json = Json::parse(response.body, nullptr, false);
+    const bool ours = json.is_object() && json.contains("error") && json["error"].is_object();
+    if (ours) {
+        const Json& error = json["error"];
+        if (error.contains("code") && error["code"].is_string()) outcome.code = error["code"].get<std::string>();
+        if (error.contains("message") && error["message"].is_string()) outcome.message = error["message"].get<std::string>();
+    }
+    if (outcome.message.empty()) outcome.message = "HTTP status " + std::to_string(response.status);
+    // A refusal without the service's words comes from something else at that address (a
+    // plain web host serving the game's page): there is no leaderboard to reach there.
+    if (!ours && response.status != 429) {
+        outcome.kind = Outcome::Kind::Unreachable;
+        outcome.message = "no leaderboard service answers there (" + outcome.message + ")";
+        return outcome;
+    }
+    if (response.status == 503 || response.status == 502 || response.status == 504) {
+        outcome.kind = Outcome::Kind::Unreachable;
+    } else if (response.status == 429) {
+        outcome.kind = Outcome::Kind::Busy;
+        // Without a readable Retry-After, a pause long enough not to press a busy service.
+        outcome.retryAfter = response.retryAfter.value_or(5.0);
+    } else if (response.status >= 400 && response.status < 500) {
+        outcome.kind = Outcome::Kind::Refused;
+    } else {
+        outcome.kind = Outcome::Kind::Unreadable;
+        outcome.message = "unexpected " + outcome.message;
+    }
+    return outcome;
+}
+
+std::optional<Player> ParsePlayer(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    Player player;
+    if (!json || !Text(*json, "player_id", player.id, problem) || !Text(*json, "name", player.name, problem)) return std::nullopt;
+    if (player.id.empty()) {
+        problem = "the answer's player id is empty";
+        return std::nullopt;
+    }
+    return player;
+}
+
+std::optional<std::string> ParseName(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    std::string name;
+    if (!json || !Text(*json, "name", name, problem)) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> ParseNonce(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    std::string nonce;
+    if (!json || !Text(*json, "nonce", nonce, problem)) return std::nullopt;
+    if (nonce.empty()) {
+        problem = "the answer's nonce is empty";
+        return std::nullopt;
+    }
+    return nonce;
+}
+
+bool ParseAccepted(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    if (!json) return false;
+    auto it = json->find("accepted");
+    if (it == json->end() || !it->is_boolean()) {
+        problem = "the answer does not say whether the score was accepted";
+        return false;
+    }
+    if (!it->get<bool>()) problem = "the service did not accept the score";
+    return it->get<bool>();
+}
+
+std::optional<games::BoardRead> ParseBoard(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    if (!json) return std::nullopt;
+    games::BoardRead read;
+    read.ok = true;
+    if (!Text(*json, "period", read.period, problem) || !Whole(*json, "total", read.total, problem)) return std::nullopt;
+    if (auto entry = json->find("entry"); entry != json->end()) {
+        games::BoardEntry one;
+        if (!Entry(*entry, one, problem)) return std::nullopt;
+        read.entries.push_back(std::move(one));
+        return read;
+    }
+    auto entries = json->find("entries");
+    if (entries == json->end() || !entries->is_array()) {
+        problem = "the answer has no list \"entries\"";
+        return std::nullopt;
+    }
+    for (const Json& item : *entries) {
+        games::BoardEntry entry;
+        if (!Entry(item, entry, problem)) return std::nullopt;
+        read.entries.push_back(std::move(entry));
+    }
+    return read;
+}
+
+}  // namespace api

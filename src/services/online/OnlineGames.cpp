@@ -1,0 +1,499 @@
+#include "services/online/OnlineGames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <random>
+#include <set>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "persistence/TextCodec.h"
+#include "services/MainThread.h"
+#include "services/online/BoardScreen.h"
+#include "services/online/LeaderboardApi.h"
+#include "services/standin/LeaderboardStore.h"
+
+namespace {
+using Outcome = api::Outcome;
+using Kind = api::Outcome::Kind;
+
+// The device's own rows in leaderboard.db, as the local stand-in keeps them.
+constexpr const char* kLocalPlayer = "local-player";
+constexpr const char* kLocalName = "You";
+constexpr const char* kOfflineNotice = "offline: your scores on this device";
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Base64(const std::string& raw) { return TextCodec::Base64Encode({raw.begin(), raw.end()}); }
+
+// 128 random bits as hex: a submit id no other score of this player will carry.
+std::string NewSubmitId() {
+    std::random_device source;
+    std::string id;
+    const char* digits = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        const unsigned bits = source();
+        for (int k = 0; k < 4; ++k) id += digits[(bits >> (4 * k)) & 0xF];
+    }
+    return id;
+}
+
+// A name for the log: made safe like on screen, without the padding.
+std::string Shown(const std::string& name) {
+    std::string shown = ShownName(name);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+}  // namespace
+
+struct OnlineGames::Core : std::enable_shared_from_this<Core> {
+    explicit Core(OnlineSetup s) : setup(std::move(s)) {
+        if (!setup.clock) setup.clock = SteadySeconds;
+    }
+
+    OnlineSetup setup;
+    bool loaded = false;
+    std::optional<OnlineRecords::DeviceKey> key;
+    OnlineRecords::Player player;
+    std::vector<QueuedScore> queue;
+    bool boardUsed = false;
+    bool startSeen = false;
+
+    double holdUntil = 0;  // the service asked for a pause until then (steady seconds)
+    bool sending = false;
+    std::vector<std::function<void()>> afterSend;
+    std::set<std::string> refused;  // submit ids the service turned down for good
+    std::vector<std::function<void(bool, const Outcome&)>> registering;
+    bool unreadableSaid = false;
+
+    std::unique_ptr<LeaderboardStore> local;
+    bool localOpened = false;
+    std::shared_ptr<BoardScreen> screen;
+
+    void Load() {
+        if (loaded) return;
+        loaded = true;
+        key = OnlineRecords::LoadKey();
+        player = OnlineRecords::LoadPlayer();
+        queue = OnlineRecords::LoadQueue();
+        boardUsed = OnlineRecords::LoadBoardUsed();
+        // A player registered with a key that is gone cannot sign: register the new key afresh.
+        if (!key && !player.id.empty()) player = {};
+    }
+
+    double HoldLeft() const { return std::max(0.0, holdUntil - setup.clock()); }
+
+    // Runs k on the main thread with what the service answered. With no engine there is no
+    // main thread to answer on: the request is not made.
+    void Send(net::HttpRequest request, std::function<void(const Outcome&, const net::HttpResponse&)> k) {
+        MainThreadHandle mainThread = services::MainThreadQueue();
+        std::weak_ptr<Core> self = weak_from_this();
+        setup.http->Send(std::move(request), [mainThread, self, k = std::move(k)](net::HttpResponse response) {
+            mainThread.Post([self, k, response = std::move(response)] {
+                auto core = self.lock();
+                if (!core) return;
+                const Outcome outcome = api::Judge(response);
+                if (outcome.kind == Kind::Busy) core->holdUntil = core->setup.clock() + outcome.retryAfter;
+                if (outcome.kind == Kind::Unreadable) core->SayUnreadable(outcome.message);
+                k(outcome, response);
+            });
+        });
+    }
+
+    // Signs the request with the device's key, then sends it.
+    void SendSigned(net::HttpRequest request, std::function<void(const Outcome&, const net::HttpResponse&)> k) {
+        MainThreadHandle mainThread = services::MainThreadQueue();
+        std::weak_ptr<Core> self = weak_from_this();
+        const std::string text = api::SigningText(request);
+        setup.keys->Sign(key->secret, text, [mainThread, self, request = std::move(request), k = std::move(k)](std::optional<std::string> signature) mutable {
+            mainThread.Post([self, request = std::move(request), k = std::move(k), signature = std::move(signature)]() mutable {
+                auto core = self.lock();
+                if (!core) return;
+                if (!signature) {
+                    Outcome outcome;
+                    outcome.kind = Kind::Refused;
+                    outcome.message = "the device key cannot sign";
+                    return k(outcome, net::HttpResponse{});
+                }
+                api::AddSignature(request, core->player.id, Base64(*signature));
+                core->Send(std::move(request), std::move(k));
+            });
+        });
+    }
+
+    void SayUnreadable(const std::string& why) {
+        // Once a run: a service that keeps sending what we cannot read would fill the log.
+        if (unreadableSaid) return;
+        unreadableSaid = true;
+        Log::Warning("Leaderboard: the service at " + setup.http->Describe() + " sent an answer the game cannot read (" + why + ")");
+    }
+
+    // The device's key, made on first use, then the player registered for it. k learns
+    // whether the player is registered, and if not, what the service said.
+    void EnsureRegistered(std::function<void(bool, const Outcome&)> k) {
+        Load();
+        if (key && !player.id.empty()) return k(true, Outcome{Kind::Done, 200, "", "", 0});
+        if (HoldLeft() > 0) return k(false, Outcome{Kind::Busy, 429, "rate_limited", "the service asked us to wait", HoldLeft()});
+        registering.push_back(std::move(k));
+        if (registering.size() > 1) return;
+        if (key) return Register();
+        MainThreadHandle mainThread = services::MainThreadQueue();
+        std::weak_ptr<Core> self = weak_from_this();
+        setup.keys->Create([mainThread, self](std::optional<net::NewKey> made) {
+            mainThread.Post([self, made = std::move(made)] {
+                auto core = self.lock();
+                if (!core) return;
+                if (!made) {
+                    Log::Warning("Leaderboard: this device cannot make a signing key; the shared board is not available");
+                    Outcome outcome;
+                    outcome.kind = Kind::Refused;
+                    outcome.code = "no_key";
+                    outcome.message = "this device cannot make a signing key";
+                    return core->Registered(false, outcome);
+                }
+                core->key = OnlineRecords::DeviceKey{made->secret, made->publicKey};
+                OnlineRecords::SaveKey(*core->key);
+                core->Register();
+            });
+        });
+    }
+
+    void Register() {
+        Send(api::Register(Base64(key->publicKey)), [this](const Outcome& outcome, const net::HttpResponse& response) {
+            if (outcome.kind != Kind::Done) return Registered(false, outcome);
+            std::string problem;
+            auto answer = api::ParsePlayer(response.body, problem);
+            if (!answer) {
+                SayUnreadable(problem);
+                Outcome unreadable{Kind::Unreadable, response.status, "", problem, 0};
+                return Registered(false, unreadable);
+            }
+            player = {answer->id, answer->name};
+            OnlineRecords::SavePlayer(player);
+            Log::Info("Leaderboard: registered with " + setup.http->Describe() + " as " + Shown(player.name));
+            Registered(true, outcome);
+        });
+    }
+
+    void Registered(bool ok, const Outcome& outcome) {
+        auto waiting = std::move(registering);
+        registering.clear();
+        for (auto& k : waiting) k(ok, outcome);
+    }
+
+    // The queue, oldest first, one score at a time; after runs once the run stops (all sent,
+    // or the service cannot take more now).
+    void SendQueue(std::function<void()> after) {
+        if (after) afterSend.push_back(std::move(after));
+        if (sending) return;
+        if (queue.empty() || HoldLeft() > 0 || !Engine::Exists()) return FinishSending();
+        sending = true;
+        EnsureRegistered([this](bool ok, const Outcome& outcome) {
+            if (!ok) return StopSending(outcome);
+            SendNext(0);
+        });
+    }
+
+    void SendNext(int nonceRetries) {
+        if (queue.empty()) return FinishSending();
+        SendSigned(api::NewGame(kBoard), [this, nonceRetries](const Outcome& outcome, const net::HttpResponse& response) {
+            if (outcome.kind != Kind::Done) return StopSending(outcome);
+            std::string problem;
+            auto nonce = api::ParseNonce(response.body, problem);
+            if (!nonce) {
+                SayUnreadable(problem);
+                return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
+            }
+            const QueuedScore next = queue.front();
+            SendSigned(api::Submit(kBoard, *nonce, next.score, next.submitId),
+                       [this, next, nonceRetries](const Outcome& submitted, const net::HttpResponse& answer) {
+                           Submitted(next, nonceRetries, submitted, answer);
+                       });
+        });
+    }
+
+    void Submitted(const QueuedScore& sent, int nonceRetries, const Outcome& outcome, const net::HttpResponse& response) {
+        if (outcome.kind == Kind::Done) {
+            std::string problem;
+            if (!api::ParseAccepted(response.body, problem)) {
+                SayUnreadable(problem);
+                return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
+            }
+            Forget(sent);
+            Log::Info("Leaderboard: the score " + std::to_string(sent.score) + " reached " + setup.http->Describe());
+            // An open screen shows the score that has just landed.
+            if (screen && screen->IsOpen()) screen->Reload();
+            return SendNext(0);
+        }
+        if (outcome.kind != Kind::Refused) return StopSending(outcome);
+        // A nonce spent or expired on the way: one more with a fresh nonce.
+        if ((outcome.code == "nonce_used" || outcome.code == "nonce_expired") && nonceRetries < 1) return SendNext(nonceRetries + 1);
+        if (outcome.status == 401 || outcome.status == 404) {
+            // The service does not know this device's key (its records were reset): register
+            // again at the next try, keeping the score.
+            Log::Warning("Leaderboard: the service does not know this device (" + outcome.message + "); it will be registered again");
+            player = {};
+            OnlineRecords::SavePlayer(player);
+            return StopSending(outcome);
+        }
+        Log::Warning("Leaderboard: the score " + std::to_string(sent.score) + " was refused (" + outcome.message + "); it is not sent again");
+        refused.insert(sent.submitId);
+        Forget(sent);
+        SendNext(0);
+    }
+
+    void Forget(const QueuedScore& sent) {
+        std::erase(queue, sent);
+        OnlineRecords::SaveQueue(queue);
+    }
+
+    void StopSending(const Outcome& outcome) {
+        if (outcome.kind == Kind::Busy)
+            Log::Info("Leaderboard: the service is busy; " + std::to_string(queue.size()) + " score(s) wait " +
+                      std::to_string(static_cast<int>(std::ceil(outcome.retryAfter))) + " s");
+        else if (outcome.kind != Kind::Done)
+            Log::Info("Leaderboard: " + setup.http->Describe() + " cannot take scores now (" + outcome.message + "); " +
+                      std::to_string(queue.size()) + " score(s) kept to send later");
+        FinishSending();
+    }
+
+    void FinishSending() {
+        sending = false;
+        auto waiting = std::move(afterSend);
+        afterSend.clear();
+        for (auto& k : waiting) k();
+    }
+
+    // --- this device's own scores, for the offline view ---
+
+    LeaderboardStore* Local() {
+        if (localOpened) return local.get();
+        localOpened = true;
+        try {
+            local = setup.dataFolder ? LeaderboardStore::OpenFolder(*setup.dataFolder) : LeaderboardStore::InMemory();
+        } catch (const std::exception& e) {
+            Log::Warning(std::string("Local leaderboard unavailable (") + e.what() + ")");
+        }
+        return local.get();
+    }
+
+    void KeepLocally(std::int64_t score) {
+        if (LeaderboardStore* store = Local()) {
+            try {
+                store->Submit(kBoard, kLocalPlayer, kLocalName, score);
+            } catch (const std::exception& e) {
+                Log::Warning(std::string("Local leaderboard: the score was not kept (") + e.what() + ")");
+            }
+        }
+    }
+
+    games::BoardRead OfflineRead(const std::string& problem = kOfflineNotice) {
+        games::BoardRead read;
+        read.offline = true;
+        read.problem = problem;
+        if (LeaderboardStore* store = Local()) {
+            try {
+                std::int64_t rank = 0;
+                for (const LeaderboardEntry& e : store->Entries(kBoard)) read.entries.push_back({++rank, e.playerId, e.playerName, e.score});
+            } catch (const std::exception& e) {
+                Log::Warning(std::string("Local leaderboard unreadable (") + e.what() + ")");
+            }
+        }
+        read.total = static_cast<std::int64_t>(read.entries.size());
+        return read;
+    }
+
+    games::BoardRead BusyRead() {
+        games::BoardRead read;
+        read.problem = "The leaderboard is busy: try again in " + std::to_string(static_cast<int>(std::ceil(HoldLeft()))) + " s.";
+        return read;
+    }
+
+    // A board read's answer: the board, or what to show instead.
+    games::BoardRead ReadOf(const Outcome& outcome, const net::HttpResponse& response) {
+        switch (outcome.kind) {
+            case Kind::Done: {
+                std::string problem;
+                if (auto read = api::ParseBoard(response.body, problem)) return *read;
+                SayUnreadable(problem);
+                return OfflineRead("The leaderboard's answer could not be read: your scores on this device");
+            }
+            case Kind::Busy: return BusyRead();
+            case Kind::Unreachable: return OfflineRead();
+            case Kind::Unreadable: return OfflineRead("The leaderboard's answer could not be read: your scores on this device");
+            case Kind::Refused: break;
+        }
+        // No entry in that span (or no board yet) is an empty board, not a fault.
+        if (outcome.status == 404) {
+            games::BoardRead empty;
+            empty.ok = true;
+            return empty;
+        }
+        games::BoardRead read;
+        read.problem = "The leaderboard refused: " + outcome.message;
+        return read;
+    }
+
+    void Read(net::HttpRequest request, games::ReadDone done) {
+        if (HoldLeft() > 0) return done(BusyRead());
+        Send(std::move(request), [this, done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
+            done(ReadOf(outcome, response));
+        });
+    }
+
+    // Reads about the player need the player's id: registration first.
+    void ReadForPlayer(std::function<net::HttpRequest()> request, games::ReadDone done) {
+        EnsureRegistered([this, request = std::move(request), done = std::move(done)](bool ok, const Outcome& outcome) {
+            if (ok) return Read(request(), done);
+            done(outcome.kind == Kind::Busy ? BusyRead() : OfflineRead());
+        });
+    }
+};
+
+OnlineGames::OnlineGames(OnlineSetup setup) : core_(std::make_shared<Core>(std::move(setup))) {
+    backKeyTaker_ = BackKey::AddTaker([core = std::weak_ptr<Core>(core_)] {
+        auto self = core.lock();
+        return self && self->screen && self->screen->Close();
+    });
+}
+
+OnlineGames::~OnlineGames() {
+    BackKey::RemoveTaker(backKeyTaker_);
+    if (core_->screen) core_->screen->Close();
+}
+
+bool OnlineGames::ScreenOpen() const { return core_->screen && core_->screen->IsOpen(); }
+bool OnlineGames::CloseScreen() { return core_->screen && core_->screen->Close(); }
+std::vector<QueuedScore> OnlineGames::Queued() const {
+    core_->Load();
+    return core_->queue;
+}
+std::string OnlineGames::Address() const { return core_->setup.http->Describe(); }
+
+void OnlineGames::Initialize(const games::Configuration&) {}
+void OnlineGames::EnableDebugLog(bool) {}
+bool OnlineGames::Activate() { return true; }
+
+void OnlineGames::Authenticate(games::Done done) {
+    core_->EnsureRegistered([done = std::move(done)](bool ok, const Outcome& outcome) {
+        // Unreachable, busy or out of order, the player is signed in on this device all the
+        // same: the service hears of the device when it can, and the board shows this
+        // device's scores meanwhile. Only a refusal is a failed sign-in.
+        const bool signedIn = ok || outcome.kind != Kind::Refused;
+        if (!signedIn) Log::Warning("Leaderboard: sign-in refused (" + outcome.message + ")");
+        if (done) done(signedIn);
+    });
+}
+
+void OnlineGames::ReportScore(std::int64_t score, const std::string&, games::Done done) {
+    Core& core = *core_;
+    core.Load();
+    if (!core.boardUsed) {
+        core.boardUsed = true;
+        OnlineRecords::SaveBoardUsed();
+    }
+    core.KeepLocally(score);
+    // The same score waiting already says it all; another copy would only cost a nonce.
+    auto waiting = std::find_if(core.queue.begin(), core.queue.end(), [&](const QueuedScore& q) { return q.score == score; });
+    const std::string id = waiting != core.queue.end() ? waiting->submitId : NewSubmitId();
+    if (waiting == core.queue.end()) {
+        core.queue.push_back({id, score});
+        OnlineRecords::SaveQueue(core.queue);
+    }
+    std::weak_ptr<Core> self = core_;
+    core.SendQueue([self, id, done = std::move(done)] {
+        auto c = self.lock();
+        if (!c || !done) return;
+        const bool stillQueued = std::any_of(c->queue.begin(), c->queue.end(), [&](const QueuedScore& q) { return q.submitId == id; });
+        done(!stillQueued && !c->refused.contains(id));
+    });
+}
+
+void OnlineGames::ShowLeaderboard(const std::string& leaderboardId) {
+    if (!core_->screen) core_->screen = std::make_shared<BoardScreen>(leaderboardId);
+    core_->screen->Open();
+}
+
+void OnlineGames::ShowAllLeaderboards() { ShowLeaderboard(kBoard); }
+void OnlineGames::SignOut() {}
+
+void OnlineGames::LoadTop(const std::string&, games::Span span, int limit, games::ReadDone done) {
+    core_->Load();
+    core_->Read(api::Top(kBoard, span, limit), std::move(done));
+}
+
+void OnlineGames::LoadRank(const std::string&, games::Span span, games::ReadDone done) {
+    Core* core = core_.get();
+    core->ReadForPlayer([core, span] { return api::Rank(kBoard, span, core->player.id); }, std::move(done));
+}
+
+void OnlineGames::LoadAround(const std::string&, games::Span span, int radius, games::ReadDone done) {
+    Core* core = core_.get();
+    core->ReadForPlayer([core, span, radius] { return api::Around(kBoard, span, core->player.id, radius); }, std::move(done));
+}
+
+std::string OnlineGames::PlayerId() const {
+    core_->Load();
+    return core_->player.id;
+}
+
+std::string OnlineGames::PlayerName() const {
+    core_->Load();
+    return core_->player.name;
+}
+
+void OnlineGames::Rename(const std::string& wanted, games::RenameDone done) {
+    const std::string name = Trimmed(wanted);
+    if (name.empty()) return done(false, "A name needs at least one letter.");
+    Core* core = core_.get();
+    core->EnsureRegistered([core, name, done = std::move(done)](bool ok, const Outcome& outcome) {
+        if (!ok) return done(false, outcome.kind == Kind::Refused ? outcome.message : "The leaderboard cannot be reached; try again later.");
+        core->SendSigned(api::Rename(core->player.id, name), [core, done](const Outcome& renamed, const net::HttpResponse& response) {
+            switch (renamed.kind) {
+                case Kind::Done: {
+                    std::string problem;
+                    auto given = api::ParseName(response.body, problem);
+                    if (!given) {
+                        core->SayUnreadable(problem);
+                        return done(false, "The leaderboard's answer could not be read.");
+                    }
+                    core->player.name = *given;
+                    OnlineRecords::SavePlayer(core->player);
+                    return done(true, "");
+                }
+                case Kind::Refused: return done(false, renamed.message);
+                case Kind::Busy: return done(false, core->BusyRead().problem);
+                default: return done(false, "The leaderboard cannot be reached; try again later.");
+            }
+        });
+    });
+}
+
+void OnlineGames::SceneStarted() {
+    // The first scene of a run is the game's start: what an earlier run could not send goes now.
+    if (core_->startSeen) return;
+    core_->startSeen = true;
+    core_->Load();
+    if (!core_->queue.empty()) core_->SendQueue(nullptr);
+}
+
+void OnlineGames::GameEnded() {
+    core_->Load();
+    if (core_->boardUsed && !core_->queue.empty()) core_->SendQueue(nullptr);
+}
+
+void OnlineGames::OnlineAgain() {
+    core_->Load();
+    if (!core_->queue.empty()) core_->SendQueue(nullptr);
+}
