@@ -387,6 +387,7 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
 
     HeadlessBackend backend(options.fps);
+    backend.engine().framesSeen = false;
     Random::Seed(seed);
     // Saved times (the quit time, heart countdowns) follow the virtual clock from the real
     // time at launch, so that a run of many games sees hearts recharge as a player would.

@@ -21,8 +21,11 @@
 
 namespace {
 // The class-wide values a new run starts from (see ClassWide).
-[[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::IsShifting, BoardManager::IsMatching, BoardManager::tilesize,
-                                                BoardManager::combo, BoardManager::onColumnCredited);
+[[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::tilesize, BoardManager::combo, BoardManager::onColumnCredited);
+[[maybe_unused]] const bool kBusyKept = ClassWide::OnReset([] {
+    BoardManager::IsShifting.Reset();
+    BoardManager::IsMatching.Reset();
+});
 }  // namespace
 
 namespace {
@@ -47,6 +50,7 @@ void BoardManager::ForgetLeftoverState() {
 }
 
 void BoardManager::CreateBoard() {
+    columnDrops_ = std::vector<BusyCount>(static_cast<std::size_t>(std::max(xSize, 0)));
     tiles = Grid<Ref<SceneObject>>(xSize, ySize);
     if (!tile) {
         Log::Error("BoardManager: the board has no tile template; no board is built");
@@ -192,9 +196,9 @@ void BoardManager::SwapKinds(int x1, int y1, int x2, int y2) {
 
 Routine BoardManager::ClearTilesAndShift() {
     ++combo;
-    IsMatching = true;
-    // Cut off (the scene ends), the cascade is over; finished, the next pass decides.
-    Finally notMatching([] { IsMatching = false; });
+    // Let go however the pass ends. A pass that finds new lines starts the next one first, which
+    // takes its own hold at once, so IsMatching stays set from pass to pass.
+    BusyCount::Hold matching = IsMatching.Take();
     co_await Seconds(GameConfig::CLEAR_GAP);
 
     for (int x = 0; x < xSize; ++x) {
@@ -219,20 +223,19 @@ Routine BoardManager::ClearTilesAndShift() {
     }
     co_await Until([] { return !IsShifting; });
 
-    notMatching.Dismiss();
     ReMarkAllTiles(0);
 }
 
 Routine BoardManager::ShiftTilesDown(int x, int yStart) {
-    IsShifting = true;
-    Finally notShifting([] { IsShifting = false; });
+    BusyCount::Hold shifting = IsShifting.Take();
+    BusyCount& column = columnDrops_.at(static_cast<std::size_t>(x));
+    const bool joinedAnother = static_cast<bool>(column);
+    BusyCount::Hold dropping = column.Take();
+    const std::uint64_t dropsSoFar = column.TimesTaken();
     const int nullCount = EmptyCells(x, yStart);
 
     // Each step fills the lowest gap: everything above it drops one cell and a new kind
     // enters at the top, so after nullCount steps the column is full.
-    // A second cascade, started by a swap during a pause of this one, may be dropping the same
-    // column at the same time and have counted the same gaps: the column is credited with the
-    // gaps its own steps closed, so each emptied cell scores and earns bonus time once.
     int filled = 0;
     for (int step = 0; step < nullCount; ++step) {
         int y = LowestEmptyRow(x, yStart);
@@ -245,7 +248,12 @@ Routine BoardManager::ShiftTilesDown(int x, int yStart) {
         if (BoardMotion* motion = Motion()) motion->Dropped(x, y);
     }
 
-    CreditColumn(x, filled, yStart);
+    // A drop alone in its column is credited with every gap it counted, also those a Mix filled
+    // under it. A second cascade, started by a swap during a pause of this one, may drop the
+    // same column beside it and count the same gaps: then each drop is credited with the gaps
+    // its own steps closed, so each emptied cell scores and earns bonus time once.
+    const bool alone = !joinedAnother && column.TimesTaken() == dropsSoFar;
+    CreditColumn(x, alone ? nullCount : filled, yStart);
     co_await Seconds(GameConfig::WAIT_GAP);
 }
 
@@ -279,10 +287,9 @@ void BoardManager::ReMarkAllTiles(int startY) {
             t->Deselect();
         }
     }
-    if (found)
-        StartRoutine(ClearTilesAndShift());  // the cascade goes on: IsMatching stays set
-    else
-        IsMatching = false;
+    // The cascade goes on with a new pass, or ends with the pass that called: its hold on
+    // IsMatching goes as it ends.
+    if (found) StartRoutine(ClearTilesAndShift());
 }
 
 int BoardManager::EmptyCells(int x, int yStart) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/BusyCount.h"
 #include "board/Grid.h"
 #include "common/qvfSingleton.h"
 #include "engine/Routine.h"
@@ -31,10 +32,11 @@ public:
     bool bHasChecked = false;
     Grid<Ref<SceneObject>> tiles;
 
-    // A column drop or a swap-back runs: pointer input is refused.
-    static inline bool IsShifting = false;
-    // A cascade is under way, from its first clear pass until the board is quiet.
-    static inline bool IsMatching = false;
+    // A column drop or a swap-back runs: pointer input is refused. Each running one holds it.
+    static inline BusyCount IsShifting;
+    // A cascade is under way, from its first clear pass until the board is quiet. Each clear
+    // pass holds it, and hands over to the next pass it starts.
+    static inline BusyCount IsMatching;
 
     int REF_SCREEN_WIDTH = 1280;
     int REF_SCREEN_HEIGHT = 1920;
@@ -85,6 +87,8 @@ public:
 
 private:
     Grid<Tile*> tileComponents_;
+    // The drops running in each column: a second cascade may drop a column beside the first.
+    std::vector<BusyCount> columnDrops_;
     Grid<const Sprite*> kinds_;
     std::uint64_t kindsVersion_ = 0;
     void CreateBoard();

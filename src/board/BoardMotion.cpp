@@ -26,11 +26,16 @@ float SpeedToEndWithin(Vec2 offset, double seconds) { return offset.Length() / s
 constexpr float kSlideIn = 0.4f, kShakeEnd = 0.6f;
 }  // namespace
 
-BoardManager* BoardMotion::Board() const { return Object().Find<BoardManager>(); }
+BoardManager* BoardMotion::Board() const {
+    return FindKept(Object(), board_);
+}
+
+bool BoardMotion::Seen() { return Engine::Current().framesSeen; }
 
 BoardMotion::Slide* BoardMotion::At(int x, int y) {
     BoardManager* board = Board();
-    if (!board) return nullptr;
+    // Where nobody sees the board, no move is drawn: every call finds nothing to slide.
+    if (!board || !Seen()) return nullptr;
     if (slides_.Width() != board->xSize || slides_.Height() != board->ySize) slides_ = Grid<Slide>(board->xSize, board->ySize);
     return slides_.Contains(x, y) ? &slides_(x, y) : nullptr;
 }
@@ -39,7 +44,7 @@ BoardMotion::Slide* BoardMotion::At(const Tile& tile) { return At(tile.CellX(), 
 
 SpriteRenderer* BoardMotion::RendererAt(int x, int y) const {
     BoardManager* board = Board();
-    Tile* tile = board ? board->TileAt(x, y) : nullptr;
+    Tile* tile = board ? board->FastTileAt(x, y) : nullptr;
     return tile ? tile->Render() : nullptr;
 }
 
@@ -128,18 +133,17 @@ void BoardMotion::Dropped(int x, int y) {
 }
 
 void BoardMotion::Cleared(int x, int y, const Sprite* kind) {
-    if (Slide* s = At(x, y)) {
-        *s = Slide{{}, 0, 0, {}, -1, s->pulse};
-        Show(x, y, *s);
-    }
-    BoardManager* board = Board();
-    Tile* tile = board ? board->TileAt(x, y) : nullptr;
+    Slide* s = At(x, y);
+    if (!s) return;
+    *s = Slide{{}, 0, 0, {}, -1, s->pulse};
+    Show(x, y, *s);
+    Tile* tile = Board()->TileAt(x, y);
     if (auto* burst = tile ? tile->Object().FindInChildren<TileBurst>() : nullptr) burst->Start(kind);
 }
 
 void BoardMotion::Settle() {
     BoardManager* board = Board();
-    if (!board) return;
+    if (!board || !Seen()) return;
     slides_ = Grid<Slide>(board->xSize, board->ySize);
     for (int x = 0; x < board->xSize; ++x)
         for (int y = 0; y < board->ySize; ++y) Show(x, y, slides_(x, y));

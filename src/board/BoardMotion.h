@@ -12,6 +12,7 @@
 #include "board/Grid.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/SceneObject.h"
 
 class BoardManager;
 class Sprite;
@@ -57,5 +58,7 @@ private:
     Vec2 NoLineOffset(const Slide& slide, double now) const;
 
     BoardManager* Board() const;
+    static bool Seen();
+    mutable Ref<BoardManager> board_;  // the board on this object, found once
     Grid<Slide> slides_;
 };

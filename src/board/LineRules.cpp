@@ -14,16 +14,6 @@ std::span<const Axis> Axes(bool crossMatchable) {
     return std::span<const Axis>(kAxes.data(), crossMatchable ? 4 : 2);
 }
 
-int RunBeside(const Grid<const Sprite*>& kinds, int x, int y, const Axis& axis) {
-    auto kindAt = [&kinds](int cx, int cy, const Sprite*& kind) {
-        if (!kinds.Contains(cx, cy)) return false;
-        kind = kinds(cx, cy);
-        return true;
-    };
-    const Sprite* kind = kinds(x, y);
-    return RunBeside(kindAt, x, y, axis.first, kind) + RunBeside(kindAt, x, y, axis.second, kind);
-}
-
 bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y) {
     if (!kinds(x, y)) return false;
     for (const Axis& axis : Axes())

@@ -33,20 +33,19 @@ std::span<const Axis> Axes(bool crossMatchable = GameConfig::bCrossMatchable);
 
 inline bool MakesLine(int runBeside) { return runBeside >= kRunBeside; }
 
-// How many tiles of `kind` lie beside (x, y) along one direction; kindAt(x, y) answers a
-// cell's kind and whether the cell is on the board (null when not, or when it is empty).
-template <class KindAt>
-int RunBeside(const KindAt& kindAt, int x, int y, Step step, const Sprite* kind) {
+// How many cells of (x, y)'s kind lie beside it along one direction of a grid of kinds.
+inline int RunBeside(const Grid<const Sprite*>& kinds, int x, int y, Step step) {
+    const Sprite* kind = kinds(x, y);
     int n = 0;
-    for (int cx = x + step.dx, cy = y + step.dy;; cx += step.dx, cy += step.dy) {
-        const Sprite* next = nullptr;
-        if (!kindAt(cx, cy, next) || next != kind) return n;
-        ++n;
-    }
+    for (int cx = x + step.dx, cy = y + step.dy; kinds.Contains(cx, cy) && kinds(cx, cy) == kind; cx += step.dx, cy += step.dy) ++n;
+    return n;
 }
 
-// The same over both directions of an axis, on a grid of kinds.
-int RunBeside(const Grid<const Sprite*>& kinds, int x, int y, const Axis& axis);
+// The same over both directions of an axis. Inline: the bot and the hint ask it for every
+// cell of every swap they try.
+inline int RunBeside(const Grid<const Sprite*>& kinds, int x, int y, const Axis& axis) {
+    return RunBeside(kinds, x, y, axis.first) + RunBeside(kinds, x, y, axis.second);
+}
 
 // True when the tile at (x, y) of the grid lies in a line of its kind.
 bool LiesInLine(const Grid<const Sprite*>& kinds, int x, int y);

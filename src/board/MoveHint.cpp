@@ -16,8 +16,7 @@ std::string MoveHint::NoMovesText(int shuffles) {
 }
 
 BoardManager* MoveHint::Board() {
-    if (!board_) board_ = Object().Find<BoardManager>();
-    return board_.Get();
+    return FindKept(Object(), board_);
 }
 
 void MoveHint::StopHint() {

@@ -87,6 +87,8 @@ int Tile::StepRun(const BoardManager& board, int dx, int dy, bool mark) const {
 
 int Tile::AxisRun(const BoardManager& board, int axis, bool mark) const {
     const lines::Axis& along = lines::Axes()[static_cast<std::size_t>(axis)];
+    // Every cell of a kind has its tile: a count needs only the grid.
+    if (!mark && !IsEmpty()) return lines::RunBeside(board.Kinds(), cellX_, cellY_, along);
     return StepRun(board, along.first.dx, along.first.dy, mark) + StepRun(board, along.second.dx, along.second.dy, mark);
 }
 
@@ -266,8 +268,7 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
 }
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {
-    BoardManager::IsShifting = true;
-    Finally notShifting([] { BoardManager::IsShifting = false; });
+    BusyCount::Hold shifting = BoardManager::IsShifting.Take();
     co_await Seconds(SWAP_BACK_SECONDS);
     SwapSprite(render2.Get());
     if (SpriteRenderer* back = render2.Get())

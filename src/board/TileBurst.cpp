@@ -7,7 +7,7 @@
 #include "engine/Sprite.h"
 
 void TileBurst::Start(const Sprite* kind) {
-    auto* renderer = Object().Find<SpriteRenderer>();
+    SpriteRenderer* renderer = FindKept(Object(), renderer_);
     if (!renderer || !kind) return;
     renderer->sprite = kind;
     renderer->drawScale = 1;
@@ -17,7 +17,7 @@ void TileBurst::Start(const Sprite* kind) {
 }
 
 void TileBurst::OnFrame() {
-    auto* renderer = Object().Find<SpriteRenderer>();
+    SpriteRenderer* renderer = renderer_.Get();
     if (!renderer || startedAt_ < 0) {
         SetFrameWork(false);
         return;

@@ -2,8 +2,8 @@
 // A cleared tile's burst: its kind swells and fades where it stood, drawn by a child of the
 // tile so that the cell itself is already empty, as the rules left it.
 #include "engine/Component.h"
-
-class Sprite;
+#include "engine/SceneObject.h"
+#include "engine/Sprite.h"
 
 class TileBurst : public Clonable<TileBurst> {
 public:
@@ -14,5 +14,6 @@ public:
     void OnFrame() override;
 
 private:
+    Ref<SpriteRenderer> renderer_;  // its own, found at the first burst
     double startedAt_ = -1;
 };

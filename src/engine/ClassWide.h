@@ -2,7 +2,7 @@
 // Class-wide fields that the game keeps across scenes (the board's busy flags, the loaded
 // settings, the ad pacing) register their starting values here, each beside its class:
 //
-//   [[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::IsShifting, BoardManager::combo);
+//   [[maybe_unused]] const bool kKept = ClassWide::Keep(BoardManager::tilesize, BoardManager::combo);
 //
 // A process that plays more than one run (tests, benchmarks, a headless session) puts them
 // all back with ResetAll, as a phone would find them after the app was closed, and a new

@@ -67,7 +67,11 @@ Vec2 Engine::WorldToScreen(Vec2 world) const {
 }
 
 float Engine::CanvasScale() const {
-    const CanvasScaler* scaler = scenes_.FindActive<CanvasScaler>();
+    const CanvasScaler* scaler = scaler_.Get();
+    if (!scaler || !scaler->IsActive() || &scaler->Object().GetScene() != scenes_.Active()) {
+        scaler_ = scenes_.FindActive<CanvasScaler>();
+        scaler = scaler_.Get();
+    }
     return scaler ? scaler->ScaleFor(screenWidth_, screenHeight_) : 1.0f;
 }
 

@@ -32,6 +32,7 @@
 #include "engine/TaskQueue.h"
 #include "engine/Tween.h"
 
+class CanvasScaler;
 class Engine;
 
 // Told of every frame before it runs, while the engine still reads the frame before it, and
@@ -122,6 +123,9 @@ public:
 
     // The back end's; it lets go of them with ReleaseServices before they go.
     AudioOutput* audio = nullptr;
+    // Whether anyone will look at this engine's frames. The headless game's are never drawn:
+    // what is only there to be seen (a slide, a burst, a rising text) then skips its work.
+    bool framesSeen = true;
     LinkOpener* links = nullptr;
     TextPrompt* prompt = nullptr;  // none where the platform has no way to ask for text
     // Before a back end's audio and links go: the scenes go first, while the audio still
@@ -157,6 +161,8 @@ private:
     bool pressedThisFrame_ = false;
     Vec2 pointerPosition_{};
     Ref<SceneObject> pressed_;
+    // The canvas scaler last found: a scene has one, and the UI asks for it every frame.
+    mutable Ref<CanvasScaler> scaler_;
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     bool hasFocus_ = true;

@@ -18,9 +18,15 @@ Routine::~Routine() {
 }
 
 bool Routine::await_suspend(Handle caller) {
-    caller_ = caller;
     auto& promise = caller.promise();
     Scheduler* scheduler = promise.scheduler;
+    if (scheduler->StopRequested(promise.id)) {
+        // A caller asked to stop goes no further than this co_await: the child is destroyed
+        // unstarted, and the caller once it has suspended here.
+        if (handle_) std::exchange(handle_, {}).destroy();
+        return true;
+    }
+    caller_ = caller;
     std::uint64_t child = scheduler->Register(Release(), scheduler->OwnerOf(promise.id), promise.id);
     promise.wait = RoutineWait{RoutineWait::Kind::Child, scheduler->frame_, 0, {}, child};
     scheduler->Resume(child);

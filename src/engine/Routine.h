@@ -1,11 +1,10 @@
 #pragma once
 // Resumable routines: C++20 coroutines stepped once per frame by the engine's scheduler.
 //
-//   Routine BoardManager::ShiftTilesDown(int x, int yStart) {
-//       IsShifting = true;
+//   Routine GameManager::Load(std::string name) {
 //       co_await Seconds(0.05);          // resumes on the first frame at least 0.05 s later
-//       co_await Until([] { return !IsShifting; });
-//       co_await SomeOtherRoutine();     // starts it and resumes when it has ended
+//       co_await Until([this] { return loaded; });
+//       co_await FadeOut();              // starts it and resumes when it has ended
 //   }
 //
 // Starting a routine runs its first step at once, up to its first wait. Every wait ends no
@@ -15,9 +14,9 @@
 // Lifetimes nest: a routine awaited by another is its child. Stopping the parent stops the
 // child first; a child that fails throws its failure out of the parent's co_await; a stop
 // asked for while a routine runs (by its own child's first step, say) ends it at its next
-// suspension and never lets it go past that co_await. What must happen however a routine
-// ends (a busy flag set at its start) goes in a Finally at the top of its body: the guard
-// runs when the body ends, fails, or is stopped.
+// suspension and never lets it go past that co_await; a child it would await there is never
+// started. What must happen however a routine ends (a fader shown at its start) goes in a
+// Finally at the top of its body: the guard runs when the body ends, fails, or is stopped.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -85,16 +84,14 @@ private:
 
 // Runs its step when it goes out of scope: at the end of the routine body, on a failure, or
 // when the routine is stopped (destroying a suspended routine destroys its locals).
-//   IsShifting = true;
-//   Finally notShifting([] { IsShifting = false; });
+//   fader->SetActive(true);
+//   Finally hidden([this] { fader->SetActive(false); });
 class Finally {
 public:
     explicit Finally(std::function<void()> step) : step_(std::move(step)) {}
     Finally(const Finally&) = delete;
     Finally& operator=(const Finally&) = delete;
     ~Finally();
-    // The routine hands the duty on (to the routine it starts next): the step will not run.
-    void Dismiss() { step_ = nullptr; }
 
 private:
     std::function<void()> step_;

@@ -29,9 +29,13 @@ RunContext::~RunContext() {
         std::abort();
     }
     // While still current: the services let go of their back-key takers and the store
-    // flushes while this run is the one they belong to. Writes still waiting (after a flush
-    // that failed) would otherwise be lost without a word.
-    slots_.clear();
+    // flushes while this run is the one they belong to; the slots go last numbered first.
+    // Writes still waiting (after a flush that failed) would otherwise be lost without a word.
+    while (!slots_.empty()) {
+        std::shared_ptr<void> last = std::move(slots_.back());
+        slots_.pop_back();
+        last.reset();
+    }
     try {
         preferences->Flush();
     } catch (const std::exception& e) {

@@ -6,11 +6,11 @@
 // command-line tools make their own) and dropped after, taking all of it along, so nothing of
 // one run reaches the next. Runs nest: the newest one not yet dropped is current. Code outside
 // any run (a test that makes none) uses the process's own, which is never dropped.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/BackKey.h"
 #include "engine/Log.h"
@@ -38,7 +38,9 @@ public:
     // The run's one T, made on first use: where a layer above the engine keeps its run state.
     template <class T>
     T& Slot() {
-        std::shared_ptr<void>& slot = slots_[std::type_index(typeid(T))];
+        const std::size_t index = SlotIndex<T>();
+        if (slots_.size() <= index) slots_.resize(index + 1);
+        std::shared_ptr<void>& slot = slots_[index];
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
@@ -47,7 +49,15 @@ private:
     struct ProcessWide {};
     explicit RunContext(ProcessWide);
 
-    std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
+    // Each slot's type has its place in every run's list, numbered on first use; the ad
+    // network is asked for every frame.
+    template <class T>
+    static std::size_t SlotIndex() {
+        static const std::size_t index = nextSlotIndex_++;
+        return index;
+    }
+    static inline std::atomic<std::size_t> nextSlotIndex_{0};
+    std::vector<std::shared_ptr<void>> slots_;
     RunContext* enclosing_ = nullptr;
     bool current_ = false;  // false for the process's own
 };

@@ -136,3 +136,16 @@ private:
     T* target_ = nullptr;
     ObjectHandle handle_;
 };
+
+// The first T on `object`, kept in `cache` for the next call: a component that asks every
+// frame finds it once. A clone's copy of the cache names its original's T, so a cache that
+// names another object's is looked up again.
+template <class T>
+T* FindKept(const SceneObject& object, Ref<T>& cache) {
+    T* kept = cache.Get();
+    if (!kept || &kept->Object() != &object) {
+        kept = object.Find<T>();
+        cache = kept;
+    }
+    return kept;
+}

@@ -31,27 +31,26 @@ bool TweenSystem::IsRunning(TweenHandle tween) const {
 
 void TweenSystem::Step(float dt) {
     if (tweens_.empty()) return;
-    // Completion callbacks may start new tweens: step a snapshot and append what they add.
-    std::vector<Running> stepping;
-    stepping.swap(tweens_);
-    std::vector<std::function<void()>> completed;
-    std::vector<Running> keep;
-    for (Running& r : stepping) {
+    // Positions only, the running ones kept in place; the completion callbacks, which may
+    // start new tweens, run once the list is settled.
+    completed_.clear();
+    std::size_t kept = 0;
+    for (Running& r : tweens_) {
         SceneObject* object = r.object.Get();
         if (!object) continue;
         r.elapsed += dt;
         float t = r.duration <= 0 ? 1.0f : std::min(r.elapsed / r.duration, 1.0f);
         if (t >= 1.0f) {
             object->SetWorldPosition(r.to);
-            completed.push_back(std::move(r.onComplete));
+            completed_.push_back(std::move(r.onComplete));
             continue;
         }
-        float k = EaseValue(r.ease, t);
-        object->SetWorldPosition(r.from + (r.to - r.from) * k);
-        keep.push_back(std::move(r));
+        object->SetWorldPosition(r.from + (r.to - r.from) * EaseValue(r.ease, t));
+        if (&tweens_[kept] != &r) tweens_[kept] = std::move(r);
+        ++kept;
     }
-    for (Running& r : tweens_) keep.push_back(std::move(r));  // started meanwhile
-    tweens_ = std::move(keep);
-    for (auto& done : completed)
-        if (done) done();
+    tweens_.erase(tweens_.begin() + static_cast<std::ptrdiff_t>(kept), tweens_.end());
+    for (std::size_t i = 0; i < completed_.size(); ++i)
+        if (completed_[i]) completed_[i]();
+    completed_.clear();
 }

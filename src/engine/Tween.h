@@ -41,5 +41,6 @@ private:
         std::function<void()> onComplete;
     };
     std::vector<Running> tweens_;
+    std::vector<std::function<void()>> completed_;  // scratch list of one step, kept for its storage
     std::uint64_t nextId_ = 1;
 };

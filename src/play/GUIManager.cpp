@@ -28,14 +28,18 @@ void Write(const Ref<TextLabel>& label, const std::string& text) {
     if (label) label->text = text;
 }
 
-LayoutRect* RectOf(const Ref<UiImage>& image) { return image ? image->Object().Find<LayoutRect>() : nullptr; }
-
 // Score bands in which bonus time is halved, so that long games slow down.
 bool InHalvingBand(std::int32_t score) {
     std::int32_t rest = score % 10000;  // keeps the sign of the score
     return rest >= 6801 && rest <= 8299;
 }
 }  // namespace
+
+LayoutRect* GUIManager::BarRect() { return imageTimerBar ? FindKept(imageTimerBar->Object(), barRect_) : nullptr; }
+
+LayoutRect* GUIManager::OverlayRect() {
+    return imageTimerBarEffectRoot ? FindKept(imageTimerBarEffectRoot->Object(), overlayRect_) : nullptr;
+}
 
 void GUIManager::OnCreate() {
     SaveData::LoadHighScore();
@@ -55,9 +59,9 @@ void GUIManager::InitGame() {
     m_startMilliSecond = now;
     SetRemainMilliSecond(iTotalMilliSecond);
 
-    if (LayoutRect* overlay = RectOf(imageTimerBarEffectRoot)) {
+    if (LayoutRect* overlay = OverlayRect()) {
         overlay->size.x = barWidth;
-        if (LayoutRect* bar = RectOf(imageTimerBar)) overlay->size.y = bar->size.y;
+        if (LayoutRect* bar = BarRect()) overlay->size.y = bar->size.y;
     }
     if (imageTimerBar) imageTimerBar->fill = 1.0f;
     if (imageTimerBarCenter) imageTimerBarCenter->SetActive(false);
@@ -83,9 +87,9 @@ void GUIManager::SetRemainMilliSecond(int value) {
     // A zero-length game shows an empty bar rather than dividing by zero.
     const float total = static_cast<float>(iTotalMilliSecond);
     const float remain = static_cast<float>(iRemainMilliSecond);
-    if (LayoutRect* overlay = RectOf(imageTimerBarEffectRoot)) {
+    if (LayoutRect* overlay = OverlayRect()) {
         overlay->size.x = iTotalMilliSecond > 0 ? std::min(barWidth * remain / total, barWidth) : 0.0f;
-        if (LayoutRect* bar = RectOf(imageTimerBar)) overlay->size.y = bar->size.y;
+        if (LayoutRect* bar = BarRect()) overlay->size.y = bar->size.y;
     }
     if (imageTimerBar) imageTimerBar->fill = iTotalMilliSecond > 0 ? remain / total : 0.0f;
 }

@@ -7,6 +7,7 @@
 #include "common/qvfSingleton.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
 
@@ -51,6 +52,9 @@ public:
 
 private:
     void SetRemainMilliSecond(int value);
+    // The layout rectangles of the bar and of its overlay, sized every frame.
+    LayoutRect* BarRect();
+    LayoutRect* OverlayRect();
     std::int32_t ClockReading() const;
     Routine WaitForShifting();
 
@@ -63,4 +67,5 @@ private:
     std::int32_t iRemainMilliSecond = 0;
     float barWidth = 978.0f;
     std::int32_t lastBonus = 0;
+    Ref<LayoutRect> barRect_, overlayRect_;
 };

@@ -34,12 +34,11 @@ int PlayFeedback::Launch(Vec3 at, const std::string& text, float fontSize, Color
     if (!slot) {
         SceneObject& object = parent->GetScene().CreateObject("FeedbackText", parent);
         object.Add<LayoutRect>().size = {600, fontSize * 1.3f};
-        object.Add<TextLabel>();
-        floats_.push_back({&object});
+        floats_.push_back({&object, &object.Add<TextLabel>()});
         slot = &floats_.back();
     }
     SceneObject& object = *slot->object;
-    auto* label = object.Find<TextLabel>();
+    TextLabel* label = slot->label;
     label->text = text;
     label->fontSize = fontSize;
     label->color = colour;
@@ -53,6 +52,7 @@ int PlayFeedback::Launch(Vec3 at, const std::string& text, float fontSize, Color
 
 void PlayFeedback::Credited(Vec2 world, int points, int combo, std::int32_t bonusMilliseconds) {
     Engine& engine = Engine::Current();
+    if (!engine.framesSeen) return;
     Vec2 canvas = engine.ScreenToCanvas(engine.WorldToScreen(world));
     if (points > 0) Launch({canvas.x, canvas.y, 0}, "+" + std::to_string(points), 52, kPoints, RISE_DISTANCE);
     if (combo >= 2 && combo != comboShown_) {
@@ -74,6 +74,15 @@ void PlayFeedback::Credited(Vec2 world, int points, int combo, std::int32_t bonu
 
 void PlayFeedback::ShowWarning(std::int32_t remain, bool playing) {
     const bool warn = playing && remain > 0 && remain <= WARNING_MILLISECONDS;
+    const int seconds = warn ? (remain + 999) / 1000 : -1;
+    if (Engine::Current().framesSeen) PaintWarning(remain, seconds);
+    // Heard each second whether or not anyone looks.
+    if (warn && seconds != secondShown_ && secondShown_ >= 0) SFXManager::Instance()->PlaySFX(Clip::Tick);
+    secondShown_ = seconds;
+}
+
+void PlayFeedback::PaintWarning(std::int32_t remain, int seconds) {
+    const bool warn = seconds >= 0;
     if (UiImage* frame = barFrame.Get()) {
         if (!frameColourKnown_) {
             frameColour_ = frame->color;
@@ -89,22 +98,15 @@ void PlayFeedback::ShowWarning(std::int32_t remain, bool playing) {
         }
     }
     TextLabel* text = warningText.Get();
+    if (!text) return;
     if (!warn) {
-        if (text && text->Object().IsActiveSelf()) text->Object().SetActive(false);
-        secondShown_ = -1;
+        if (text->Object().IsActiveSelf()) text->Object().SetActive(false);
         return;
     }
-    const int seconds = (remain + 999) / 1000;
-    if (text) {
-        if (!text->Object().IsActiveSelf()) text->Object().SetActive(true);
-        text->text = std::to_string(seconds);
-        const float swell = 1 + 0.25f * static_cast<float>(remain % 1000) / 1000.0f;
-        text->Object().localScale = {swell, swell, 1};
-    }
-    if (seconds != secondShown_) {
-        if (secondShown_ >= 0) SFXManager::Instance()->PlaySFX(Clip::Tick);
-        secondShown_ = seconds;
-    }
+    if (!text->Object().IsActiveSelf()) text->Object().SetActive(true);
+    text->text = std::to_string(seconds);
+    const float swell = 1 + 0.25f * static_cast<float>(remain % 1000) / 1000.0f;
+    text->Object().localScale = {swell, swell, 1};
 }
 
 void PlayFeedback::OnFrame() {
@@ -118,7 +120,7 @@ void PlayFeedback::OnFrame() {
             continue;
         }
         f.object->localPosition = {f.from.x, f.from.y + f.rise * (1 - (1 - t) * (1 - t)), 0};
-        if (auto* label = f.object->Find<TextLabel>()) label->color.a = t < 0.6f ? 1 : (1 - t) / 0.4f;
+        f.label->color.a = t < 0.6f ? 1 : (1 - t) / 0.4f;
     }
     GUIManager* gui = GUIManager::Instance();
     const bool playing = GameManager::Instance()->iPlayState == GameManager::PLAY_STATE;

@@ -35,6 +35,7 @@ public:
 private:
     struct Float {
         Ref<SceneObject> object;
+        TextLabel* label = nullptr;  // the object's own, which lives as long as it
         Vec3 from{};
         double startedAt = -1;
         float rise = RISE_DISTANCE;
@@ -42,6 +43,8 @@ private:
     // Starts a text rising from `at` (in the slot `reuse` if given); returns its slot.
     int Launch(Vec3 at, const std::string& text, float fontSize, Color colour, float rise, int reuse = -1);
     void ShowWarning(std::int32_t remain, bool playing);
+    // seconds: the whole seconds the warning shows, -1 while there is none.
+    void PaintWarning(std::int32_t remain, int seconds);
 
     std::vector<Float> floats_;
     int comboShown_ = 0;

@@ -58,7 +58,7 @@ std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
            "                     [--pg CONNINFO (--redis HOST:PORT | --redis-cluster HOST:PORT,...)]\n"
            "                     [--static DIR] [--boards main,...] [--threads N]\n"
-           "                     [--timeout-ms N]\n"
+           "                     [--timeout-ms N] [--replay on|off] [--replayer PATH] [--replayers N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
            "  --listen ADDR:PORT   where to answer (default 127.0.0.1:8080; port 0 picks a free one)\n"
@@ -73,6 +73,10 @@ std::string ServerUsage() {
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
            "  --max-score N        the highest score one game may submit\n"
+           "  --replay on|off      replay each submitted game's record before its score counts (on;\n"
+           "                       off only to measure the store alone)\n"
+           "  --replayer PATH      the game's replayer (default: match3-replayer beside this program)\n"
+           "  --replayers N        replayer processes (default: one for every two cores)\n"
            "  --load-players N     write N players with one score each in one go, then exit\n"
            "  --bench-requests F   with --load-players: write signed submits for the benchmark to F\n";
 }
@@ -121,6 +125,13 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             ok = ParseRate(value, options.playerRate);
         } else if (flag == "--max-score") {
             ok = ParseNumber(value, options.maxScore) && options.maxScore > 0;
+        } else if (flag == "--replay") {
+            ok = value == "on" || value == "off";
+            options.replay = value == "on";
+        } else if (flag == "--replayer") {
+            options.replayer = std::string(value);
+        } else if (flag == "--replayers") {
+            ok = ParseNumber(value, options.replayers) && options.replayers > 0 && options.replayers <= 256;
         } else if (flag == "--load-players") {
             std::size_t count = 0;
             ok = ParseNumber(value, count) && count > 0;

@@ -26,6 +26,13 @@ struct ServerOptions {
     double addressRate = 50;
     double playerRate = 5;
     std::int64_t maxScore = 0;  // 0: the built-in plausibility ceiling
+    // Every submitted score is replayed from its game's record before it counts, by worker
+    // processes of the game's replayer (by default the match3-replayer beside this program).
+    // Off only for measuring the store alone: a server that takes scores unreplayed can be fed
+    // any score.
+    bool replay = true;
+    std::optional<std::string> replayer;
+    unsigned replayers = 0;  // 0: one for every two cores
     // Bulk load instead of serving: this many players with one score each, then exit.
     std::optional<std::size_t> loadPlayers;
     std::optional<std::string> benchRequestsFile;  // with --load-players: signed submits for wrk

@@ -1,5 +1,14 @@
 // match3-server: the shared leaderboard, and the web build's files when given --static.
+// Asio wants std::exchange and friends before its own headers under GCC 12 in C++20.
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -8,9 +17,17 @@
 #include "server/ServerOptions.h"
 #include "server/api/Api.h"
 #include "server/http/HttpServer.h"
+#include "server/replay/ReplayPool.h"
 #include "server/store/OpenStore.h"
 
 namespace {
+
+// A program installed beside this one (the replayer is built and installed with the server).
+std::string BesideThisProgram(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? name : (self.parent_path() / name).string();
+}
 
 int Serve(const server::ServerOptions& options) {
     server::SystemClock clock;
@@ -43,6 +60,19 @@ int Serve(const server::ServerOptions& options) {
     settings.maxScore = options.maxScore > 0 ? options.maxScore : server::kDefaultMaxScore;
     settings.addressRate = options.addressRate;
     settings.playerRate = options.playerRate;
+    std::unique_ptr<server::ReplayPool> replays;
+    if (options.replay) {
+        server::ReplayPool::Settings pool;
+        pool.replayer = options.replayer.value_or(BesideThisProgram("match3-replayer"));
+        pool.workers = options.replayers > 0 ? options.replayers : std::max(1u, std::thread::hardware_concurrency() / 2);
+        replays = std::make_unique<server::ReplayPool>(pool);
+        settings.replays = replays.get();
+        settings.refusedDir = (std::filesystem::path(options.dataDir) / "refused-records").string();
+        server::LogLine("replaying every submitted game on " + std::to_string(pool.workers) + " workers of " +
+                        pool.replayer);
+    } else {
+        server::LogLine("scores are taken without replaying their games (--replay off): only for measuring the store");
+    }
     server::Api api(*store, clock, settings);
 
     std::optional<server::StaticFiles> files;
@@ -53,12 +83,21 @@ int Serve(const server::ServerOptions& options) {
     http.port = options.listenPort;
     http.threads = options.threads > 0 ? options.threads : std::max(4u, 2 * std::thread::hardware_concurrency());
     http.timeout = std::chrono::milliseconds(options.timeoutMs);
+    // Submits wait for their replays on threads of their own, never on those that answer reads.
+    std::optional<boost::asio::thread_pool> submitThreads;
+    if (replays) {
+        submitThreads.emplace(2 * replays->settings().workers);
+        http.offloadSubmits = [&submitThreads](std::function<void()> work) {
+            boost::asio::post(*submitThreads, std::move(work));
+        };
+    }
     server::HttpServer httpServer(api, files ? &*files : nullptr, http);
     httpServer.StopOnSignals();
     // Tests and scripts read the port from this line when they asked for port 0.
     std::printf("match3-server: listening on %s:%u\n", options.listenAddress.c_str(), httpServer.Port());
     std::fflush(stdout);
     httpServer.Run();
+    if (submitThreads) submitThreads->join();
     server::LogLine("stopped");
     return 0;
 }

@@ -19,9 +19,9 @@ TEST(InvariantChecker, ALineAtRestAFallingScoreAndAStrayReturnAreEachReported) {
 
     boardtext::Set(*game.board, {"AAAB", "CDCD", "BABA", "DCDC"});
     EXPECT_EQ(checker.AfterFrame(game.backend), "a line stands on the board at rest");
-    BoardManager::IsMatching = true;  // a cascade is under way: the line is about to clear
+    BusyCount::Hold cascade = BoardManager::IsMatching.Take();  // a cascade is under way: the line is about to clear
     EXPECT_EQ(checker.AfterFrame(game.backend), std::nullopt);
-    BoardManager::IsMatching = false;
+    cascade.Release();
     boardtext::Set(*game.board, {"ABAB", "CDCD", "BABA", "DCDC"});
 
     GameManager::Instance()->iPlayState = 7;

@@ -39,7 +39,7 @@ TEST(BoardProperty, NoLineStandsWheneverTheBoardIsAtRest) {
             game.backend.PointerMove(game.pressedAt + Vec2{static_cast<float>(swap.dx), static_cast<float>(swap.dy)} *
                                                            (0.6f * BoardManager::TileSize()));
             frame();
-            const bool cascade = BoardManager::IsMatching;
+            const bool cascade = static_cast<bool>(BoardManager::IsMatching);
             game.backend.PointerUp(game.backend.engine().PointerPosition());
             frame();
             for (int guard = 0; !BoardGame::AtRest() && guard < 60 * 60; ++guard) frame();

@@ -130,7 +130,6 @@ TEST(Cascade, ColumnWithGapsAtRowsOneAndFourFillsTheLowestGapFirst) {
 TEST(Cascade, MarkingPassOnAQuietBoardEndsTheCascade) {
     BoardGame game(5, 5);
     boardtext::Set(*game.board, {"BACEA", "FCFFB", "BEBCB", "EDADE", "DECAE"});
-    BoardManager::IsMatching = true;
     BoardManager::combo = 3;
     game.TileAt(1, 1)->Render()->color = Tile::selectedColor;
     game.board->ReMarkAllTiles(0);
@@ -140,7 +139,6 @@ TEST(Cascade, MarkingPassOnAQuietBoardEndsTheCascade) {
 
     // Starting above the top row examines nothing, even where a line stands.
     boardtext::Set(*game.board, {"BACEA", "FCFFB", "BEBCB", "EDADE", "AAAAE"});
-    BoardManager::IsMatching = true;
     game.board->ReMarkAllTiles(5);
     EXPECT_FALSE(BoardManager::IsMatching);
     EXPECT_FALSE(game.TileAt(0, 0)->ToBeClear());
@@ -178,4 +176,78 @@ TEST(Cascade, TwoPassesSideBySideCreditEachEmptiedCellOnce) {
     EXPECT_LE(GUIManager::Instance()->Score(), 6 * 20 * 13 / 10) << "no cell credited twice, even at the second combo";
     for (int x = 0; x < 5; ++x)
         for (int y = 0; y < 6; ++y) EXPECT_NE(game.board->KindAt(x, y), nullptr);
+}
+
+// The Mix re-deals the board while a column is still dropping: the cells the player's line
+// emptied were credited by no step of the drop after the re-deal (it finds no gap to close),
+// yet they are that column's credit, as they are without a Mix.
+TEST(Cascade, AShuffleDuringADropStillCreditsTheCellsTheLineEmptied) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, {"FCEBB", "EBDDF", "DBAAD", "EAEED", "FACDF"});
+    GUIManager::Instance()->SetScore(0);
+    game.SwipeTowards(1, 2, 1, 0);  // AAA down column 1
+    auto emptyInColumn = [&] {
+        int empty = 0;
+        for (int y = 0; y < 5; ++y) empty += game.board->KindAt(1, y) == nullptr;
+        return empty;
+    };
+    ASSERT_TRUE(game.backend.RunUntil([&] { return emptyInColumn() == 2; }, 1)) << "the first of three steps";
+    game.board->ResetBoardSprite();
+    ASSERT_EQ(emptyInColumn(), 0);
+    ASSERT_TRUE(game.Settle());
+
+    ASSERT_FALSE(game.credits.empty());
+    const BoardGame::Credit& first = game.credits.front();
+    EXPECT_EQ(first.combo, 1);
+    EXPECT_EQ(first.column.x, 1);
+    EXPECT_EQ(first.column.nullCount, 3);
+    EXPECT_EQ(first.column.points, 60);
+    ASSERT_TRUE(first.column.clearCount.has_value());
+    EXPECT_EQ(*first.column.clearCount, 3.0f);
+}
+
+// The busy flags are held by every routine that runs at once: a swap-back that ends while a
+// pass is still dropping its columns must not let presses in mid-drop.
+TEST(Cascade, IsShiftingStaysSetWhileAnyDropRunsBesideASwapBack) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, {"FDADC", "FAECA", "ECFDD", "CFAEA", "AABBF"});
+    game.SwipeTowards(2, 0, 0, 1);  // AAA along the bottom row: three drops, one after another
+    ASSERT_TRUE(BoardManager::IsMatching);
+    ASSERT_FALSE(BoardManager::IsShifting) << "the pause before the clear";
+    game.SwipeTowards(4, 4, 0, -1);  // no line: swapped back 0.2 s later
+    ASSERT_TRUE(BoardManager::IsShifting);
+
+    std::size_t creditsSeen = 0;
+    bool heldThroughout = true;
+    ASSERT_TRUE(game.backend.RunUntil(
+        [&] {
+            if (game.credits.size() >= 3) return true;
+            if (creditsSeen >= 1 && !BoardManager::IsShifting) heldThroughout = false;
+            creditsSeen = game.credits.size();
+            return false;
+        },
+        5));
+    EXPECT_TRUE(heldThroughout) << "IsShifting fell between the pass's first and last drop";
+    ASSERT_TRUE(game.Settle());
+}
+
+// Two clear passes side by side (a line-making swap in a pause of the first starts the
+// second): the one that ends first must not end the other's IsMatching, which the game-over
+// wait reads as "the score has settled".
+TEST(Cascade, IsMatchingStaysSetWhileEitherOfTwoPassesRuns) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, {"BACEA", "FCFFB", "BEBCB", "EDADE", "DECAE"});
+    Scheduler& routines = game.backend.engine().Routines();
+    RoutineHandle first = game.board->StartRoutine(game.board->ClearTilesAndShift());
+    game.backend.Frames(2);
+    RoutineHandle second = game.board->StartRoutine(game.board->ClearTilesAndShift());
+    ASSERT_TRUE(routines.IsRunning(first));
+    int frames = 0;
+    while (routines.IsRunning(first) || routines.IsRunning(second)) {
+        EXPECT_TRUE(BoardManager::IsMatching) << "frame " << game.backend.engine().FrameCount()
+                                              << (routines.IsRunning(first) ? ", both passes run" : ", the second pass runs");
+        game.backend.Frame();
+        ASSERT_LT(++frames, 60);
+    }
+    EXPECT_FALSE(BoardManager::IsMatching) << "both passes have ended";
 }

@@ -268,3 +268,25 @@ TEST_F(RoutineLifetimeTest, ClosingStepsRunHoweverARoutineEnds) {
     EXPECT_EQ(trace, (std::vector<std::string>{"finished closed", "failed closed", "stopped by handle closed",
                                                "stopped closed", "deactivated closed"}));
 }
+
+// A routine asked to stop before it reaches a co_await on a child goes no further: the child
+// is never started, so none of its steps runs, and its frame is freed with the caller's.
+TEST_F(RoutineLifetimeTest, ARoutineStoppedBeforeItAwaitsAChildNeverStartsTheChild) {
+    RoutineHandle self;
+    auto child = [&]() -> Routine {
+        Counted counted;
+        trace.push_back("the child's first step ran");
+        co_await NextFrame{};
+    };
+    auto caller = [&]() -> Routine {
+        Counted counted;
+        co_await NextFrame{};
+        host->StopRoutine(self);
+        co_await child();
+        trace.push_back("went past the await");
+    };
+    self = host->StartRoutine(caller());
+    backend.Frames(3);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(backend.engine().Routines().Count(), 0u);
+}

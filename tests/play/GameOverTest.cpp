@@ -59,7 +59,7 @@ TEST(TimeOut, PanelWaitsForARunningCascadeAndShowsItsPoints) {
     PlayScene game(1);
     game.backend.Frame();  // the board starts (a new board is at rest)
     game.gui().SetScore(300);
-    BoardManager::IsMatching = true;
+    BusyCount::Hold cascade = BoardManager::IsMatching.Take();  // as a running clear pass holds it
     ASSERT_TRUE(game.RunToTimeOut());
 
     game.backend.RunFor(2.0);
@@ -70,7 +70,7 @@ TEST(TimeOut, PanelWaitsForARunningCascadeAndShowsItsPoints) {
     EXPECT_EQ(game.gui().RemainMilliSecond(), 0);
     EXPECT_EQ(game.state(), GameManager::WAIT_STATE);
 
-    BoardManager::IsMatching = false;
+    cascade.Release();
     double wait = SecondsUntilPanel(game);
     EXPECT_GE(wait, 0.25);
     EXPECT_LE(wait, 0.25 + 2.0 / PlayScene::FPS);

@@ -195,3 +195,42 @@ module.exports.tap = tap;
 module.exports.tapControl = tapControl;
 module.exports.startGame = startGame;
 module.exports.stored = stored;
+
+// The leaderboard server (match3-server from the release build) on a free loopback port,
+// serving the web build too, its records in a folder of its own; `close` stops it and
+// removes the folder, and a test process that ends any other way takes it along.
+const { spawn } = require("child_process");
+const os = require("os");
+const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
+function startServer() {
+  if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root], { stdio: ["ignore", "pipe", "pipe"] });
+  const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
+  process.on("exit", stop);
+  let output = "";
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { stop(); reject(new Error("match3-server did not start:\n" + output)); }, 15000);
+    const hear = (chunk) => {
+      output += chunk;
+      const port = /listening on 127\.0\.0\.1:(\d+)/.exec(output);
+      if (!port) return;
+      clearTimeout(timer);
+      resolve({
+        url: "http://127.0.0.1:" + port[1] + "/",
+        output: () => output,
+        close: () => new Promise((done) => {
+          process.removeListener("exit", stop);
+          const finish = () => { fs.rmSync(data, { recursive: true, force: true }); done(); };
+          if (child.exitCode !== null || child.signalCode !== null) return finish();
+          child.once("exit", finish);
+          stop();
+        }),
+      });
+    };
+    child.stdout.on("data", hear);
+    child.stderr.on("data", hear);
+    child.once("exit", (code) => { clearTimeout(timer); reject(new Error("match3-server stopped (" + code + "):\n" + output)); });
+  });
+}
+module.exports.startServer = startServer;

@@ -12,6 +12,7 @@
 #include "app/GameSession.h"
 #include "app/StateView.h"
 #include "backends/web/WebBackend.h"
+#include "backends/web/WebHost.h"
 #include "backends/web/WebNetwork.h"
 #include "backends/web/WebStorage.h"
 #include "board/BoardManager.h"
@@ -84,6 +85,7 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
     if (engine.QuitRequested()) return 0;
     game->backend->Frame(nowMs);
     game->backend->Audio().SetSilent(SaveData::MusicOnOff != "ON" && SaveData::SFXOnOff != "ON");
+    web_host::AfterFrame(engine);
     return engine.QuitRequested() ? 0 : 1;
 }
 

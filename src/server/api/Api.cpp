@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 
 #include "server/Log.h"
 #include "server/PlayerId.h"
@@ -240,6 +242,41 @@ ApiResponse Api::StartGame(const ApiRequest& request) {
     return JsonAnswer(201, json{{"nonce", nonce.value}, {"seed", nonce.seed}, {"expires_in", settings_.nonceLifetimeMs / 1000}});
 }
 
+void Api::CheckReplay(const std::string& recordBase64, const Player& player, std::int64_t score) {
+    const std::optional<std::string> record = DecodeBase64(recordBase64);
+    if (!record) throw BadRequest("record must be base64");
+    const ReplayVerdict verdict = settings_.replays->Verify(score, *record);
+    switch (verdict.kind) {
+    case ReplayVerdict::Kind::Accepted: return;
+    case ReplayVerdict::Kind::Busy: throw Refusal{503, "busy", verdict.reason + "; try again shortly", 5};
+    case ReplayVerdict::Kind::Refused:
+        KeepRefused(*record, player, verdict.reason);
+        throw Refusal{422, "replay_refused", "the game's record was refused: " + verdict.reason};
+    }
+}
+
+void Api::KeepRefused(const std::string& record, const Player& player, const std::string& reason) {
+    if (settings_.refusedDir.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder(settings_.refusedDir);
+    fs::create_directories(folder, error);
+    // Named by the time it came and who sent it (player ids are our own, safe in a name).
+    const std::string stem = std::to_string(clock_.NowMs()) + "-" + player.id;
+    std::ofstream(folder / (stem + ".m3r"), std::ios::binary) << record;
+    std::ofstream(folder / (stem + ".txt")) << reason << "\n";
+    // The newest few are kept: a flood of forgeries must not fill the disk.
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".m3r") kept.push_back(entry.path());
+    if (kept.size() <= kKeptRefusals) return;
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i + kKeptRefusals < kept.size(); ++i) {
+        fs::remove(kept[i], error);
+        fs::remove(fs::path(kept[i]).replace_extension(".txt"), error);
+    }
+}
+
 ApiResponse Api::SubmitScore(const ApiRequest& request) {
     const Player player = SignedPlayer(request);
     const json body = ParseObject(request.body);
@@ -260,7 +297,12 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     submit.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
     submit.receivedAtMs = clock_.NowMs();
     submit.periods = PeriodsOf(submit.receivedAtMs);
-    // A check that replays the game from its record belongs here, before the store.
+    if (settings_.replays) {
+        auto record = body.find("record");
+        if (record == body.end() || !record->is_string())
+            throw BadRequest("record must carry the game's record (base64): this board counts only replayed games");
+        CheckReplay(record->get<std::string>(), player, submit.score);
+    }
     const SubmitResult result = store_.SubmitScore(submit, settings_.nonceLifetimeMs);
     switch (result.outcome) {
     case SubmitOutcome::NonceUsed:

@@ -8,6 +8,7 @@
 
 #include "server/Clock.h"
 #include "server/api/RateLimiter.h"
+#include "server/replay/ReplayPool.h"
 #include "server/store/ScoreStore.h"
 
 namespace server {
@@ -35,7 +36,14 @@ struct ApiSettings {
     std::int64_t maxScore = 250'000;
     double addressRate = 50;
     double playerRate = 5;
+    // When set, a score counts only once its game's record has been replayed to it; refused
+    // records are kept in refusedDir (the newest kKeptRefusals) for a person to look at.
+    ReplayPool* replays = nullptr;
+    std::string refusedDir;
 };
+
+// How many refused records are kept for inspection.
+inline constexpr std::size_t kKeptRefusals = 100;
 
 // The plausibility ceiling when none is given.
 inline constexpr std::int64_t kDefaultMaxScore = 250'000;
@@ -58,6 +66,9 @@ private:
     // The signed player, or throws the refusal.
     Player SignedPlayer(const ApiRequest& request);
     void CheckBoard(const std::string& board) const;
+    // Throws the refusal unless the submit's record replays to its score.
+    void CheckReplay(const std::string& recordBase64, const Player& player, std::int64_t score);
+    void KeepRefused(const std::string& record, const Player& player, const std::string& reason);
 
     ScoreStore& store_;
     const Clock& clock_;

@@ -4,6 +4,7 @@
 #include "server/http/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -95,6 +96,18 @@ private:
         call.signature = std::string(request["X-Signature"]);
         call.origin = std::string(request[http::field::origin]);
         call.address = address_;
+        if (api && settings_.offloadSubmits && call.method == "POST" &&
+            target.substr(0, target.find('?')) == "/v1/scores") {
+            const unsigned version = request.version();
+            const bool keepAlive = request.keep_alive();
+            settings_.offloadSubmits([self = shared_from_this(), call = std::move(call), version, keepAlive] {
+                ApiResponse answer = self->api_.Handle(call);
+                asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), version, keepAlive]() mutable {
+                    self->Reply(std::move(answer), version, keepAlive);
+                });
+            });
+            return;
+        }
         ApiResponse answer;
         if (api) {
             answer = api_.Handle(call);
@@ -103,12 +116,16 @@ private:
             answer.body = ErrorBody("not_found", "nothing is served at " + target.substr(0, 100));
             LogLine("refused 404 not_found " + call.method + " " + target.substr(0, 200) + " from " + address_);
         }
+        Reply(std::move(answer), request.version(), request.keep_alive());
+    }
+
+    void Reply(ApiResponse answer, unsigned version, bool keepAlive) {
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status),
-                                                                            request.version());
+                                                                            version);
         if (!answer.body.empty()) response->set(http::field::content_type, "application/json");
         for (const auto& [name, value] : answer.headers) response->set(name, value);
         response->body() = std::move(answer.body);
-        response->keep_alive(request.keep_alive());
+        response->keep_alive(keepAlive);
         response->prepare_payload();
         Send(response);
     }

@@ -3,6 +3,7 @@
 // and write under a deadline (a slow client is cut off), bodies over 16 KiB refused, keep-alive,
 // and a pool of threads that run the calls.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ struct HttpSettings {
     unsigned threads = 4;
     std::chrono::milliseconds timeout{10'000};  // for each read or write, and a kept-alive wait
     std::size_t bodyLimit = 16 * 1024;
+    // Where a submit is answered when set: a submit waits for its game's replay, and must not
+    // hold a thread that answers the board's reads meanwhile.
+    std::function<void(std::function<void()>)> offloadSubmits;
 };
 
 class HttpServer {

@@ -29,6 +29,7 @@ struct BannerState {
     double answerAt = 0;
     bool visible = true;
     Ref<SceneObject> view;
+    Vec2 placedFor{};  // the canvas the view was last placed on
 };
 
 struct AdState {
@@ -83,7 +84,8 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
             return false;
         }
         if (!banner.view) BuildBanner(banner);  // also after a change of scene
-        PlaceBanner(banner);                     // the window may have changed its shape
+        // The window may have changed its shape.
+        if (overlay::CanvasSize() != banner.placedFor) PlaceBanner(banner);
         return true;
     }
 
@@ -176,6 +178,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         SceneObject* band = root ? overlay::FindBelow(*root, "HouseAdBanner") : nullptr;
         if (!band) return;
         const Vec2 canvas = overlay::CanvasSize();
+        banner.placedFor = canvas;
         const float phoneWidth = std::min(canvas.x, canvas.y * 9.0f / 16.0f);
         const float width = phoneWidth * static_cast<float>(banner.size.width) / 360.0f;
         const float height = width * static_cast<float>(banner.size.height) / static_cast<float>(banner.size.width);

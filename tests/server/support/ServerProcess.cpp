@@ -36,6 +36,11 @@ ServerProcess::ServerProcess(const std::filesystem::path& dataDir, std::vector<s
             args.push_back(SharedStoreDatabaseFor(dataDir));
         }
     }
+    // The service tests submit made-up scores: games are replayed only where a test asks.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--replay") == extraArgs.end()) {
+        args.push_back("--replay");
+        args.push_back("off");
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");

@@ -479,6 +479,9 @@
     Module.match3Audio.settle();
   }
 
+  // An app that hosts the page tells it of its own going to the background (host.js).
+  Module.match3Page = { hidden: hidden, shown: shown };
+
   // Frames: one a display refresh while the page shows (a hidden page gets none).
   let quit = false;
   Module.match3Frames = 0;

@@ -1,0 +1,67 @@
+// A server that replays every game: a real game's record brings its score onto the board; a
+// claim its record does not reach, a forged record or none at all is refused with the reason,
+// and the refused record is kept for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "server/api/Signature.h"
+#include "server/support/BotGames.h"
+#include "server/support/Device.h"
+#include "server/support/Leaderboard.h"
+#include "server/support/ServerProcess.h"
+#include "server/support/TempDir.h"
+
+namespace {
+
+using namespace server::testing;
+
+class ReplayedSubmit : public ::testing::Test {
+protected:
+    TempDir data;
+    ServerProcess process{data.path(), {"--replay", "on", "--replayer", MATCH3_REPLAYER_BINARY, "--replayers", "2"}};
+    Leaderboard board{process.port()};
+    Device device;
+
+    HttpAnswer SubmitWithRecord(long long score, const std::string& record, const std::string& submitId) {
+        const nlohmann::json body{{"board", "main"},       {"nonce", board.Nonce(device)}, {"score", score},
+                                  {"submit_id", submitId}, {"record", server::EncodeBase64(record)}};
+        return board.Signed(device, "POST", "/v1/scores", body.dump());
+    }
+};
+
+TEST_F(ReplayedSubmit, ARealGameCountsAndNothingElseDoes) {
+    ASSERT_FALSE(BotGames().empty());
+    ASSERT_EQ(board.Register(device, "Replayed").status, 201);
+    const PlayedGame& game = BotGames()[1];
+
+    const HttpAnswer forged = SubmitWithRecord(game.score + 1000, game.record, "forged");
+    EXPECT_EQ(forged.status, 422) << forged.body;
+    EXPECT_NE(forged.body.find("replay_refused"), std::string::npos);
+    EXPECT_NE(forged.body.find("not the"), std::string::npos) << forged.body;
+
+    const HttpAnswer junk = SubmitWithRecord(500, "M3RC\x01 not deflate", "junk");
+    EXPECT_EQ(junk.status, 422) << junk.body;
+    EXPECT_NE(junk.body.find("damaged"), std::string::npos) << junk.body;
+
+    const HttpAnswer none = board.Submit(device, board.Nonce(device), game.score, "none");
+    EXPECT_EQ(none.status, 400) << none.body;
+    EXPECT_NE(none.body.find("record"), std::string::npos);
+
+    // Nothing refused reached the board.
+    EXPECT_EQ(board.Get("/v1/boards/main/top?span=all").Json()["total"], 0);
+
+    const HttpAnswer real = SubmitWithRecord(game.score, game.record, "real");
+    ASSERT_EQ(real.status, 200) << real.body;
+    const auto top = board.Get("/v1/boards/main/top?span=all").Json();
+    ASSERT_EQ(top["total"], 1);
+    EXPECT_EQ(top["entries"][0]["score"], game.score);
+
+    // The two refused records are kept beside their reasons.
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "refused-records"))
+        kept += entry.path().extension() == ".m3r";
+    EXPECT_EQ(kept, 2);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Real games for the tests of replayed submits: played by the game's own bot in the headless
+// game and recorded by it, each with the score it reached.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "server/support/TempDir.h"
+
+namespace server::testing {
+
+struct PlayedGame {
+    std::string record;
+    std::int64_t score = 0;
+};
+
+inline const std::vector<PlayedGame>& BotGames() {
+    static const std::vector<PlayedGame> games = [] {
+        TempDir folder;
+        const std::string command = std::string(MATCH3_BINARY) + " --headless --autoplay --games 3 --seed 9 --quiet --data-dir " +
+                                    (folder.path() / "data").string() + " --save-records " +
+                                    (folder.path() / "records").string();
+        std::vector<PlayedGame> played;
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[512];
+        while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        if (pipe) pclose(pipe);
+        const std::regex line("game (\\d+): score=(\\d+)");
+        for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+            char name[32];
+            std::snprintf(name, sizeof name, "game-%04d.m3r", std::stoi((*it)[1]));
+            std::ifstream file(folder.path() / "records" / name, std::ios::binary);
+            played.push_back({std::string(std::istreambuf_iterator<char>(file), {}), std::stoll((*it)[2])});
+        }
+        return played;
+    }();
+    return games;
+}
+
+}  // namespace server::testing
