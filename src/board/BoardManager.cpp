@@ -14,10 +14,6 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/ui/LayoutRect.h"
-#include "play/GUIManager.h"
-#include "play/PlayFeedback.h"
-#include "shell/GameManager.h"
-#include "shell/SFXManager.h"
 
 namespace {
 // The class-wide values a new run starts from (see ClassWide).
@@ -107,7 +103,7 @@ void BoardManager::ResetBoard() {
     }
     ReportStarvedDeal(starved, "deal");
     if (BoardMotion* motion = Motion()) motion->Settle();
-    EffectTile::target = GUIManager::Instance()->imageTimerBarCenter;
+    EffectTile::target = host ? host->EffectTarget() : nullptr;
     bHasChecked = true;
 }
 
@@ -213,7 +209,7 @@ Routine BoardManager::ClearTilesAndShift() {
         }
     }
     // One sound for the whole pass, however many tiles and lines.
-    SFXManager::Instance()->PlaySFX(Clip::Clear);
+    if (host) host->PlaySound(Clip::Clear);
     co_await Seconds(GameConfig::WAIT_GAP);
 
     // Columns drop one after another, left to right.
@@ -261,18 +257,14 @@ void BoardManager::CreditColumn(int x, int nullCount, int lowestCleared) {
     // Single precision throughout: the credit is stated in floats.
     const float f = static_cast<float>(combo) * 0.3f + 0.7f;
     ColumnCredit credit{x, nullCount, std::nullopt, 0};
-    GUIManager* gui = GUIManager::Instance();
-    if (GameManager::Instance()->iPlayState == GameManager::PLAY_STATE) {
-        credit.clearCount = f * static_cast<float>(nullCount);
-        gui->SetClearCount(*credit.clearCount);
-    }
+    if (host && host->IsPlaying()) credit.clearCount = f * static_cast<float>(nullCount);
     // Rounded to the nearest integer, ties to even (the default rounding mode).
     credit.points = static_cast<int>(std::nearbyint(f * static_cast<float>(nullCount * GameConfig::BONUS_SCORE)));
-    gui->SetScore(gui->Score() + credit.points);
+    if (host) {
+        Tile* where = TileAt(x, lowestCleared);
+        host->ColumnCredited(credit, combo, where ? where->Object().WorldPosition().XY() : Object().WorldPosition().XY());
+    }
     if (onColumnCredited) onColumnCredited(credit);
-    if (PlayFeedback* shown = feedback.Get())
-        if (Tile* where = TileAt(x, lowestCleared))
-            shown->Credited(where->Object().WorldPosition().XY(), credit.points, combo, credit.clearCount ? gui->LastBonus() : 0);
 }
 
 void BoardManager::ReMarkAllTiles(int startY) {

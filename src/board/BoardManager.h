@@ -4,9 +4,10 @@
 // the state the whole board shares (tile size, combo, the busy flags) and the refill rule.
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
+#include "board/BoardHost.h"
 #include "board/BusyCount.h"
 #include "board/Grid.h"
 #include "common/qvfSingleton.h"
@@ -15,7 +16,6 @@
 #include "engine/Sprite.h"
 
 class BoardMotion;
-class PlayFeedback;
 class Tile;
 
 class BoardManager : public qvfSingleton<BoardManager> {
@@ -26,8 +26,8 @@ public:
     int xSize = 0;
     int ySize = 0;
 
-    // Optional: told of every credit, to show it.
-    Ref<PlayFeedback> feedback;
+    // Set on the scene: the game the board is played in.
+    std::shared_ptr<BoardHost> host;
 
     bool bHasChecked = false;
     Grid<Ref<SceneObject>> tiles;
@@ -55,14 +55,9 @@ public:
     Routine ClearTilesAndShift();
     void ReMarkAllTiles(int startY);
 
-    // What a refilled column was credited with. The HUD is credited first; listeners (the
+    // What a refilled column was credited with. The host is credited first; listeners (the
     // headless game's statistics, tests) hear of every column here.
-    struct ColumnCredit {
-        int x = 0;
-        int nullCount = 0;
-        std::optional<float> clearCount;  // absent outside PLAY_STATE: no bonus time then
-        int points = 0;
-    };
+    using ColumnCredit = ::ColumnCredit;
     static inline std::function<void(const ColumnCredit&)> onColumnCredited;
 
     Tile* TileAt(int x, int y) const;

@@ -6,9 +6,6 @@
 #include "board/BoardManager.h"
 #include "board/BoardMotion.h"
 #include "engine/Engine.h"
-#include "engine/SceneManager.h"
-#include "hearts_items/ItemManager.h"
-#include "shell/GameManager.h"
 
 std::string MoveHint::NoMovesText(int shuffles) {
     if (shuffles > 0) return "No moves left: shuffle with Mix, top left";
@@ -33,9 +30,8 @@ void MoveHint::StopHint() {
 void MoveHint::ShowNotice(bool shown) {
     if (SceneObject* n = notice.Get(); n && n->IsActiveSelf() != shown) n->SetActive(shown);
     if (shown && noticeText) {
-        // Looked up, never made: a board shown without the item has none in hand.
-        auto* item = Engine::Current().Scenes().FindActive<ItemManager>();
-        noticeText->text = NoMovesText(item ? item->itemAmount : 0);
+        BoardManager* board = Board();
+        noticeText->text = NoMovesText(board && board->host ? board->host->ShufflesInHand() : 0);
     }
 }
 
@@ -43,8 +39,7 @@ void MoveHint::OnFrame() {
     BoardManager* board = Board();
     const Engine& engine = Engine::Current();
     double now = engine.GameTime();
-    bool atRest = board && GameManager::Instance()->iPlayState == GameManager::PLAY_STATE && !BoardManager::IsShifting &&
-                  !BoardManager::IsMatching;
+    bool atRest = board && board->host && board->host->IsPlaying() && !BoardManager::IsShifting && !BoardManager::IsMatching;
     if (!atRest || engine.PressCount() != presses_) {
         presses_ = engine.PressCount();
         quietSince_ = now;

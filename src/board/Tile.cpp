@@ -10,9 +10,6 @@
 #include "engine/ClassWide.h"
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
-#include "play/GUIManager.h"
-#include "shell/GameManager.h"
-#include "shell/SFXManager.h"
 
 namespace {
 // The class-wide values a new run starts from (see ClassWide).
@@ -34,7 +31,20 @@ const Sprite* KindOf(const SceneObject& object) {
 
 void Tile::OnCreate() { render = Object().Find<SpriteRenderer>(); }
 
-bool Tile::IsPlaying() { return GameManager::Instance()->iPlayState == GameManager::PLAY_STATE; }
+BoardHost* Tile::Host() const {
+    BoardManager* board = board_.Get();
+    if (!board) board = BoardManager::Instance();
+    return board->host.get();
+}
+
+bool Tile::IsPlaying() const {
+    BoardHost* host = Host();
+    return host && host->IsPlaying();
+}
+
+void Tile::PlaySound(Clip clip) const {
+    if (BoardHost* host = Host()) host->PlaySound(clip);
+}
 
 // ---- Finding and marking lines ----
 
@@ -201,7 +211,7 @@ void Tile::Deselect() {
 
 void Tile::Select() {
     if (render) render->color = selectedColor;
-    SFXManager::Instance()->PlaySFX(Clip::Select);
+    PlaySound(Clip::Select);
 }
 
 void Tile::OnPointerPress(const PointerEvent& event) {
@@ -232,8 +242,7 @@ void Tile::OnPointerDrag(const PointerEvent& event) {
     SwapSprite(other->Render());
     if (CheckMatches() || other->CheckMatches()) {
         BoardManager::combo = 0;
-        GUIManager* gui = GUIManager::Instance();
-        gui->SetMoveCounter(gui->MoveCounter() - 1);
+        if (BoardHost* host = Host()) host->MoveMade();
         other->MarkClearMatches();
         other->Deselect();
         MarkClearMatches();
@@ -264,7 +273,7 @@ void Tile::SwapSprite(SpriteRenderer* render2) {
         board->SwapKinds(cellX_, cellY_, other->cellX_, other->cellY_);
     else
         std::swap(render->sprite, render2->sprite);
-    SFXManager::Instance()->PlaySFX(Clip::Swap);
+    PlaySound(Clip::Swap);
 }
 
 Routine Tile::SwapPrevSprite(Ref<SpriteRenderer> render2) {

@@ -5,12 +5,14 @@
 #include <span>
 #include <vector>
 
+#include "common/Clip.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/Sprite.h"
 
+class BoardHost;
 class BoardManager;
 
 class Tile : public Clonable<Tile> {
@@ -76,7 +78,10 @@ private:
     // This tile is laid out on a live board, which then answers its neighbours.
     BoardManager* LaidOutBoard() const;
     void Select();
-    static bool IsPlaying();
+    // The game of this tile's board (the scene's board for a tile not laid out on one).
+    BoardHost* Host() const;
+    bool IsPlaying() const;
+    void PlaySound(Clip clip) const;
 
     SpriteRenderer* render = nullptr;
     bool toBeClear = false;

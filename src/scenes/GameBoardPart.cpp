@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "board/BoardManager.h"
@@ -10,6 +11,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/LayoutRect.h"
+#include "scenes/GameBoardHost.h"
 #include "scenes/GameScene.h"
 
 namespace {
@@ -40,6 +42,7 @@ void BuildGameBoard(Scene& scene) {
     board.localPosition = {L::BOARD_X, L::BOARD_Y, 0};
     board.Add<LayoutRect>().size = {L::BOARD_WIDTH, L::BOARD_HEIGHT};
     auto& manager = board.Add<BoardManager>();
+    manager.host = std::make_shared<GameBoardHost>();
     board.Add<BoardMotion>();
     board.Add<MoveHint>();
     manager.xSize = L::COLUMNS;

@@ -2,10 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "server/PlayerId.h"
 #include "server/api/Names.h"
@@ -43,26 +45,46 @@ std::string LoadBench(ScoreStore& store, const Clock& clock, const BenchLoadPlan
         const auto score = static_cast<std::int64_t>(std::gamma_distribution<double>(4.0, 4500.0)(random));
         load.scores.push_back(BulkLoad::Score{i, std::min<std::int64_t>(score, 200'000), now, periods, {}});
     }
-    std::ofstream requests;
-    if (!plan.requestsFile.empty()) {
-        requests.open(plan.requestsFile, std::ios::trunc);
-        if (!requests) throw std::runtime_error("cannot write " + plan.requestsFile);
-    }
+    struct Request {
+        std::size_t signer;
+        std::string body;
+        std::string signature;
+    };
+    std::vector<Request> prepared;
+    prepared.reserve(signers > 0 ? plan.requests : 0);
     for (std::size_t r = 0; r < plan.requests && signers > 0; ++r) {
         const std::size_t signer = r % signers;
         const Nonce nonce{RandomNonce(), load.players[signer].id, plan.board, RandomSeed(), now};
         load.nonces.push_back(nonce);
-        const std::string body = "{\"board\":\"" + plan.board + "\",\"nonce\":\"" + nonce.value + "\",\"score\":" +
-                                 std::to_string(random() % 60000) + ",\"submit_id\":\"bench-" + std::to_string(r) +
-                                 "\"}";
-        const std::string message = SignedMessage("POST", "/v1/scores", body);
-        std::string signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                             reinterpret_cast<const unsigned char*>(secretKeys[signer].data()));
-        requests << load.players[signer].id << '\t' << EncodeBase64(signature) << '\t' << body << '\n';
+        prepared.push_back(Request{signer,
+                                   "{\"board\":\"" + plan.board + "\",\"nonce\":\"" + nonce.value + "\",\"score\":" +
+                                       std::to_string(random() % 60000) + ",\"submit_id\":\"bench-" +
+                                       std::to_string(r) + "\"}",
+                                   {}});
     }
-    if (requests.is_open() && !requests.flush()) throw std::runtime_error("cannot write " + plan.requestsFile);
+    // Signing is most of the preparation: every core takes a share.
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> signing;
+    for (unsigned w = 0; w < workers; ++w) {
+        signing.emplace_back([&, w] {
+            for (std::size_t r = w; r < prepared.size(); r += workers) {
+                const std::string message = SignedMessage("POST", "/v1/scores", prepared[r].body);
+                std::string signature(crypto_sign_BYTES, '\0');
+                crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     reinterpret_cast<const unsigned char*>(secretKeys[prepared[r].signer].data()));
+                prepared[r].signature = EncodeBase64(signature);
+            }
+        });
+    }
+    for (std::thread& thread : signing) thread.join();
+    if (!plan.requestsFile.empty()) {
+        std::ofstream requests(plan.requestsFile, std::ios::trunc);
+        for (const Request& request : prepared) {
+            requests << load.players[request.signer].id << '\t' << request.signature << '\t' << request.body << '\n';
+        }
+        if (!requests.flush()) throw std::runtime_error("cannot write " + plan.requestsFile);
+    }
     const auto generated = std::chrono::steady_clock::now();
     store.Load(load);
     const auto loaded = std::chrono::steady_clock::now();

@@ -81,7 +81,7 @@ int Serve(const server::ServerOptions& options) {
     server::HttpSettings http;
     http.address = options.listenAddress;
     http.port = options.listenPort;
-    http.threads = options.threads > 0 ? options.threads : std::max(4u, 2 * std::thread::hardware_concurrency());
+    http.threads = options.threads > 0 ? options.threads : std::max(4u, std::thread::hardware_concurrency());
     http.timeout = std::chrono::milliseconds(options.timeoutMs);
     // Submits wait for their replays on threads of their own, never on those that answer reads.
     std::optional<boost::asio::thread_pool> submitThreads;

@@ -37,7 +37,8 @@ import org.match3.game.MainActivity;
 // shell does to the view (go back, post to the page) is printed for the browser test to carry
 // out in the page; what the page says, and the framework's callbacks, come in on stdin.
 //
-//   java ShellHarness APK KEYSTORE.p12 PASSWORD
+//   java ShellHarness APK KEYSTORE.p12 PASSWORD [LEADERBOARD]
+// (LEADERBOARD: the address a build with one would carry)
 // prints "ready PORT SPKI-HASH", then one line per request and per framework call.
 public final class ShellHarness {
     private static final PrintStream out = new PrintStream(System.out, true, StandardCharsets.UTF_8);
@@ -45,6 +46,7 @@ public final class ShellHarness {
     public static void main(String[] args) throws Exception {
         MainActivity activity = new MainActivity();
         fillAssets(activity.getAssets(), args[0]);
+        if (args.length > 3) activity.fakeSetLeaderboard(args[3]);
         FakeEvents.fakeListen((event) -> say("framework " + event));
         call(activity, "onCreate", true);
         call(activity, "onResume", false);

@@ -6,6 +6,7 @@
 // carried out in the page here; what the page posts to the shell is carried back.
 //
 //   ANDROID_APK=build/android/match3.apk ANDROID_HARNESS_CP=... node --test tests/android
+// (ANDROID_SCREENSHOT=FILE.png keeps a picture of the Menu as the shell served it.)
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert");
@@ -19,6 +20,7 @@ const web = require("../web/support.js");
 const puppeteer = require("../web/node_modules/puppeteer-core");
 
 const ORIGIN = "https://appassets.androidplatform.net";
+const LEADERBOARD = "https://scores.example.net";
 
 // The harness: the shell's classes from the dex behind an HTTPS server of its own.
 async function startHarness(dir) {
@@ -26,8 +28,8 @@ async function startHarness(dir) {
   const store = path.join(dir, "tls.p12");
   execFileSync("keytool", ["-genkeypair", "-storetype", "PKCS12", "-keystore", store, "-storepass", password,
     "-alias", "site", "-keyalg", "EC", "-groupname", "secp256r1", "-validity", "2",
-    "-dname", "CN=appassets.androidplatform.net", "-ext", "SAN=dns:appassets.androidplatform.net"], { stdio: "ignore" });
-  const child = spawn("java", ["-cp", process.env.ANDROID_HARNESS_CP, "ShellHarness", process.env.ANDROID_APK, store, password],
+    "-dname", "CN=appassets.androidplatform.net", "-ext", "SAN=dns:appassets.androidplatform.net,dns:scores.example.net"], { stdio: "ignore" });
+  const child = spawn("java", ["-cp", process.env.ANDROID_HARNESS_CP, "ShellHarness", process.env.ANDROID_APK, store, password, LEADERBOARD],
                       { stdio: ["pipe", "pipe", "inherit"] });
   const harness = { child, lines: [], waiters: [], send: (line) => child.stdin.write(line + "\n") };
   readline.createInterface({ input: child.stdout }).on("line", (line) => {
@@ -96,7 +98,8 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
   const browser = await puppeteer.launch({
     executablePath: "/usr/bin/chromium", headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--mute-audio", "--user-data-dir=" + path.join(dir, "profile"),
-           "--host-resolver-rules=MAP appassets.androidplatform.net:443 127.0.0.1:" + harness.port,
+           "--host-resolver-rules=MAP appassets.androidplatform.net:443 127.0.0.1:" + harness.port +
+             ", MAP scores.example.net:443 127.0.0.1:" + harness.port,
            "--ignore-certificate-errors-spki-list=" + harness.pin, ORIGIN + "/"],
   });
   try {
@@ -117,7 +120,6 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
               "the wasm came as application/wasm");
     assert.strictEqual(await game.evaluate(async () => (await fetch("/index.wasm")).headers.get("content-type")),
                        "application/wasm", "the browser was given the wasm's type");
-    assert.ok(!harness.lines.some((l) => / 502 network$/.test(l)), "nothing went to the network");
 
     // The service worker, whose script and cache fill the worker's client answers, takes over.
     await game.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
@@ -126,6 +128,12 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
     assert.ok(harness.lines.some((l) => l.startsWith("request worker GET " + ORIGIN + "/index.wasm 200 application/wasm")),
               "the worker kept the wasm");
 
+    // The leaderboard the build names takes the online board's requests, and the shell lets
+    // them go to the network (which here is the harness again, answering 502).
+    await game.waitForFunction((board) => Module.match3Host.leaderboard === board, {}, LEADERBOARD);
+    await game.evaluate(() => Module.match3Network.fetch(0, "GET", "/v1/boards/all/top", "{}", ""));
+    await harness.next((l) => l === "request page GET " + LEADERBOARD + "/v1/boards/all/top 502 network", "the board's request to go out");
+
     // Nothing outside the site, and no other method, from the page itself.
     const refusals = await game.evaluate(async () => {
       const status = async (url, init) => (await fetch(url, init)).status;
@@ -133,6 +141,8 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
               await status("/index.js", { method: "POST", body: "x" })];
     });
     assert.deepStrictEqual(refusals, [404, 404, 404, 405]);
+
+    if (process.env.ANDROID_SCREENSHOT) await game.screenshot({ path: process.env.ANDROID_SCREENSHOT });
 
     // The Menu lets the screen go dark; a game keeps it on.
     assert.strictEqual((await web.state(game)).scene, "Menu");
@@ -153,6 +163,8 @@ test("the APK's shell serves the game to Chromium, and its back key and pause re
     await screen(harness, (s) => !s.screenOn, "the screen free again in the Menu");
     harness.send("back");
     await screen(harness, (s) => s.finished, "the app to close after the Menu's back key");
+    const out = harness.lines.filter((l) => / 502 network$/.test(l) && !l.includes(" " + LEADERBOARD + "/"));
+    assert.deepStrictEqual(out, [], "nothing but the leaderboard's requests went to the network");
     await settled();
     if (process.env.ANDROID_TEST_LOG) console.log(harness.lines.filter((l) => !l.includes("AssetManager.open")).join("\n"));
   } finally {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,14 @@ public:
     bool garbage = false;           // 200 with a body that is no JSON
     int loseAnswers = 0;            // requests to loseAnswersTo handled, then answered as if the network dropped it
     std::string loseAnswersTo = "/v1/scores";
+
+    bool holdAnswers = false;
+    std::vector<std::function<void()>> held;
+    void ReleaseNewestFirst() {
+        auto answers = std::move(held);
+        held.clear();
+        for (auto it = answers.rbegin(); it != answers.rend(); ++it) (*it)();
+    }
 
     std::vector<net::HttpRequest> requests;
     std::map<std::string, Player> players;
@@ -229,12 +238,17 @@ private:
     }
 };
 
-// Answers from a thread of its own, as a real transport does.
+// Answers from a thread of its own, as a real transport does; while the service holds its
+// answers they wait until it lets them go, newest first (a slow answer overtaken).
 class FakeTransport : public net::HttpTransport {
 public:
     explicit FakeTransport(std::shared_ptr<FakeLeaderboard> service) : service_(std::move(service)) {}
     void Send(net::HttpRequest request, std::function<void(net::HttpResponse)> done) override {
         net::HttpResponse response = service_->Handle(request);
+        if (service_->holdAnswers) {
+            service_->held.push_back([response, done] { std::thread([&] { done(response); }).join(); });
+            return;
+        }
         std::thread([&] { done(std::move(response)); }).join();
     }
     std::string Describe() const override { return "the fake service"; }

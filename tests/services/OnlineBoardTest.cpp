@@ -142,6 +142,25 @@ TEST_F(OnlineBoardTest, TheSpansSwitchTheBoardShown) {
     }
 }
 
+TEST_F(OnlineBoardTest, AnAnswerForASpanNoLongerShownIsDropped) {
+    service->AddRival("wendy", "Wendy", 50, "week");
+    service->AddRival("dora", "Dora", 20, "day");
+    OpenBoard();
+    service->holdAnswers = true;
+    // Two taps in one frame: the week's answers are still out when today's are asked for.
+    for (const char* tab : {"LeaderboardSpanWeek", "LeaderboardSpanToday"}) {
+        const Vec2 at = world->backend.ScreenPointOfUiObject(world->Object(tab));
+        world->backend.PointerDown(at);
+        world->backend.PointerUp(at);
+    }
+    world->backend.Frame();
+    service->ReleaseNewestFirst();  // today's come first, the week's after
+    Settle();
+    EXPECT_EQ(Row("LeaderboardRow1"), "1. Dora 20");
+    EXPECT_EQ(Row("LeaderboardRow2"), "2. Player dev100 0");
+    EXPECT_EQ(world->Find("LeaderboardRow3"), nullptr);
+}
+
 TEST_F(OnlineBoardTest, BelowTheTopRowsThePlayersNeighboursShow) {
     for (int i = 0; i < 12; ++i) service->AddRival("r" + std::to_string(i), "Rival " + std::to_string(i), 1000 - 10 * i);
     StoreBest(905);  // between rival 9 (910) and rival 10 (900): rank 11

@@ -9,6 +9,7 @@
 
 #include "server/Log.h"
 #include "server/PlayerId.h"
+#include "server/api/BoardJson.h"
 #include "server/api/Names.h"
 #include "server/api/Query.h"
 #include "server/api/Signature.h"
@@ -63,14 +64,6 @@ Number QueryNumber(const Target& target, const char* name, Number fallback, Numb
                          std::to_string(most));
     }
     return *value;
-}
-
-json EntryJson(const Entry& entry) {
-    return json{{"rank", entry.rank},
-                {"player_id", entry.playerId},
-                {"name", entry.name},
-                {"score", entry.score},
-                {"tie", entry.tie}};
 }
 
 std::vector<std::string> Segments(const std::string& path) {
@@ -333,18 +326,14 @@ ApiResponse Api::Top(const Call& call) {
                        QueryNumber<std::uint64_t>(call.target, "after_tie", 0, 0, UINT64_MAX)};
     }
     const Page page = store_.Top(call.key, limit, after);
-    json entries = json::array();
-    for (const Entry& entry : page.entries) entries.push_back(EntryJson(entry));
-    json next = nullptr;
+    std::string rest = EntriesMember(page.entries);
     if (page.entries.size() == limit && page.entries.back().rank < page.total) {
-        next = json{{"after_score", page.entries.back().score}, {"after_tie", page.entries.back().tie}};
+        rest += ",\"next\":{\"after_score\":" + std::to_string(page.entries.back().score) +
+                ",\"after_tie\":" + std::to_string(page.entries.back().tie) + "}";
+    } else {
+        rest += ",\"next\":null";
     }
-    return JsonAnswer(200, json{{"board", call.key.board},
-                                {"span", SpanName(call.key.span)},
-                                {"period", call.key.period},
-                                {"total", page.total},
-                                {"entries", entries},
-                                {"next", next}});
+    return ApiResponse{200, BoardAnswer(call.key, page.total, rest), {}};
 }
 
 ApiResponse Api::RankOf(const Call& call) {
@@ -352,11 +341,9 @@ ApiResponse Api::RankOf(const Call& call) {
     if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
     const std::optional<Entry> entry = store_.RankOf(call.key, player->second);
     if (!entry) throw NotFound("player " + player->second + " has no score in " + call.key.period);
-    return JsonAnswer(200, json{{"board", call.key.board},
-                                {"span", SpanName(call.key.span)},
-                                {"period", call.key.period},
-                                {"total", store_.Total(call.key)},
-                                {"entry", EntryJson(*entry)}});
+    std::string rest = "\"entry\":";
+    AppendEntry(rest, *entry);
+    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.key), rest), {}};
 }
 
 ApiResponse Api::Around(const Call& call) {
@@ -365,13 +352,7 @@ ApiResponse Api::Around(const Call& call) {
     const auto radius = QueryNumber<std::size_t>(call.target, "radius", 5, 0, 25);
     const std::vector<Entry> found = store_.Around(call.key, player->second, radius);
     if (found.empty()) throw NotFound("player " + player->second + " has no score in " + call.key.period);
-    json entries = json::array();
-    for (const Entry& entry : found) entries.push_back(EntryJson(entry));
-    return JsonAnswer(200, json{{"board", call.key.board},
-                                {"span", SpanName(call.key.span)},
-                                {"period", call.key.period},
-                                {"total", store_.Total(call.key)},
-                                {"entries", entries}});
+    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.key), EntriesMember(found)), {}};
 }
 
 }  // namespace server

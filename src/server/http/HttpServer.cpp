@@ -6,7 +6,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -31,8 +32,9 @@ std::string ErrorBody(const char* code, const std::string& message) {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Api& api, const StaticFiles* files, const HttpSettings& settings)
-        : stream_(std::move(socket)), api_(api), files_(files), settings_(settings) {
+    Session(tcp::socket socket, Api& api, const StaticFiles* files, const HttpSettings& settings,
+            asio::thread_pool& writers)
+        : stream_(std::move(socket)), api_(api), files_(files), settings_(settings), writers_(writers) {
         beast::error_code ignored;
         const auto endpoint = stream_.socket().remote_endpoint(ignored);
         address_ = ignored ? "unknown" : endpoint.address().to_string();
@@ -96,10 +98,10 @@ private:
         call.signature = std::string(request["X-Signature"]);
         call.origin = std::string(request[http::field::origin]);
         call.address = address_;
+        const unsigned version = request.version();
+        const bool keepAlive = request.keep_alive();
         if (api && settings_.offloadSubmits && call.method == "POST" &&
             target.substr(0, target.find('?')) == "/v1/scores") {
-            const unsigned version = request.version();
-            const bool keepAlive = request.keep_alive();
             settings_.offloadSubmits([self = shared_from_this(), call = std::move(call), version, keepAlive] {
                 ApiResponse answer = self->api_.Handle(call);
                 asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), version, keepAlive]() mutable {
@@ -108,20 +110,30 @@ private:
             });
             return;
         }
-        ApiResponse answer;
-        if (api) {
-            answer = api_.Handle(call);
-        } else {
+        if (!api) {
+            ApiResponse answer;
             answer.status = 404;
             answer.body = ErrorBody("not_found", "nothing is served at " + target.substr(0, 100));
             LogLine("refused 404 not_found " + call.method + " " + target.substr(0, 200) + " from " + address_);
+            Reply(std::move(answer), version, keepAlive);
+        } else if (request.method() == http::verb::get || request.method() == http::verb::options) {
+            Reply(api_.Handle(call), version, keepAlive);
+        } else {
+            // A write waits for its commit to reach the disk: it waits on a pool of its own, so
+            // the reads go on meanwhile and many writes share one commit.
+            asio::post(writers_, [self = shared_from_this(), call = std::move(call), version, keepAlive]() mutable {
+                ApiResponse answer = self->api_.Handle(call);
+                asio::post(self->stream_.get_executor(),
+                           [self, answer = std::move(answer), version, keepAlive]() mutable {
+                               self->Reply(std::move(answer), version, keepAlive);
+                           });
+            });
         }
-        Reply(std::move(answer), request.version(), request.keep_alive());
     }
 
     void Reply(ApiResponse answer, unsigned version, bool keepAlive) {
-        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status),
-                                                                            version);
+        auto response =
+            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), version);
         if (!answer.body.empty()) response->set(http::field::content_type, "application/json");
         for (const auto& [name, value] : answer.headers) response->set(name, value);
         response->body() = std::move(answer.body);
@@ -194,20 +206,31 @@ private:
     Api& api_;
     const StaticFiles* files_;
     const HttpSettings& settings_;
+    asio::thread_pool& writers_;
     std::string address_;
 };
 
 }  // namespace
 
+// One event loop per thread, each connection on one of them: a request is read, answered
+// and written by the same thread, with no hand-over between threads (which, with one shared
+// loop, cost more than the answers themselves).
 struct HttpServer::State {
     State(Api& api, const StaticFiles* files, HttpSettings settings)
-        : api(api), files(files), settings(std::move(settings)), io(static_cast<int>(this->settings.threads)),
-          acceptor(asio::make_strand(io)), signals(io) {}
+        : api(api), files(files), settings(std::move(settings)), loops(MakeLoops(this->settings.threads)),
+          acceptor(*loops.front()), signals(*loops.front()), writers(this->settings.writerThreads) {}
+
+    static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(unsigned count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (unsigned i = 0; i < std::max(1u, count); ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
 
     void Accept() {
-        acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+        asio::io_context& loop = *loops[next++ % loops.size()];
+        acceptor.async_accept(loop, [this](beast::error_code error, tcp::socket socket) {
             if (error == asio::error::operation_aborted) return;
-            if (!error) std::make_shared<Session>(std::move(socket), api, files, settings)->Start();
+            if (!error) std::make_shared<Session>(std::move(socket), api, files, settings, writers)->Start();
             Accept();
         });
     }
@@ -215,9 +238,11 @@ struct HttpServer::State {
     Api& api;
     const StaticFiles* files;
     HttpSettings settings;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::size_t next = 0;
     tcp::acceptor acceptor;
     asio::signal_set signals;
+    asio::thread_pool writers;
 };
 
 HttpServer::HttpServer(Api& api, const StaticFiles* files, HttpSettings settings)
@@ -243,13 +268,19 @@ std::uint16_t HttpServer::Port() const { return state_->acceptor.local_endpoint(
 
 void HttpServer::Run() {
     state_->Accept();
+    // Loops with nothing to do yet must not return before Stop.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+    for (auto& loop : state_->loops) busy.push_back(asio::make_work_guard(*loop));
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < state_->settings.threads; ++i) pool.emplace_back([this] { state_->io.run(); });
-    state_->io.run();
+    for (std::size_t i = 1; i < state_->loops.size(); ++i) pool.emplace_back([this, i] { state_->loops[i]->run(); });
+    state_->loops.front()->run();
     for (std::thread& thread : pool) thread.join();
 }
 
-void HttpServer::Stop() { state_->io.stop(); }
+void HttpServer::Stop() {
+    for (auto& loop : state_->loops) loop->stop();
+    state_->writers.stop();
+}
 
 void HttpServer::StopOnSignals() {
     state_->signals.add(SIGINT);

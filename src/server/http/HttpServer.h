@@ -16,7 +16,8 @@ namespace server {
 struct HttpSettings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 8080;  // 0: a free port, see HttpServer::Port
-    unsigned threads = 4;
+    unsigned threads = 4;          // read requests and the network
+    unsigned writerThreads = 128;  // requests that write: each waits for a shared commit
     std::chrono::milliseconds timeout{10'000};  // for each read or write, and a kept-alive wait
     std::size_t bodyLimit = 16 * 1024;
     // Where a submit is answered when set: a submit waits for its game's replay, and must not

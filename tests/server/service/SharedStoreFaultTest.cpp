@@ -82,6 +82,9 @@ TEST_F(SharedStoreService, PostgresRefusingConnectionsIsA503AndNothingIsAccepted
         EXPECT_EQ(refused.ErrorCode(), "unavailable");
     }
     EXPECT_EQ(board_->Signed(ann, "POST", "/v1/games", R"({"board":"main"})").status, 503);
+    const HttpAnswer read = board_->Get("/v1/boards/main/rank?span=all&player=" + ann.playerId);
+    ASSERT_EQ(read.status, 200) << "reads go on from Redis";
+    EXPECT_EQ(read.Json()["entry"]["score"], 40);
     Device newcomer;
     EXPECT_EQ(board_->Register(newcomer).status, 503);
 

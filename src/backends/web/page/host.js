@@ -16,6 +16,18 @@
     quit() { quit = true; send("quit"); },
   };
 
+  // In a build that names a leaderboard, it stands in for the page's own server, whose place
+  // (our origin in the app) only the app's files answer.
+  const network = Module.match3Network;
+  if (network) {
+    const fetchFromPage = network.fetch;
+    network.fetch = function (id, method, url, headers, body) {
+      const board = Module.match3Host.leaderboard;
+      if (board && url.startsWith("/")) url = board.replace(/\/+$/, "") + url;
+      return fetchFromPage.call(this, id, method, url, headers, body);
+    };
+  }
+
   window.addEventListener("message", (event) => {
     // The app's message comes from no origin; no other origin shares this window.
     if (event.data !== "match3-shell" || event.ports.length !== 1) return;

@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "server/PlayerId.h"
 
@@ -63,49 +65,72 @@ auto Guarded(const char* what, Action&& action) -> decltype(action()) {
 
 class EmbeddedStore::Readers {
 public:
-    explicit Readers(const EmbeddedStore& store) : store_(store) {}
-    // A connection for the length of one read.
+    struct Reader {
+        explicit Reader(sqlite::Connection opened) : connection(std::move(opened)), statements(connection) {}
+        sqlite::Connection connection;
+        StatementCache statements;
+    };
+    // A connection for the length of one read; no more are opened than there are cores, so
+    // their caches stay few.
     class Lease {
     public:
-        Lease(Readers& readers, sqlite::Connection connection)
-            : readers_(readers), connection_(std::move(connection)) {}
-        ~Lease() { readers_.Return(std::move(connection_)); }
+        Lease(Readers& readers, std::unique_ptr<Reader> reader) : readers_(readers), reader_(std::move(reader)) {}
+        ~Lease() { readers_.Return(std::move(reader_)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        sqlite::Connection& operator*() { return connection_; }
+        StatementCache& statements() { return reader_->statements; }
 
     private:
         Readers& readers_;
-        sqlite::Connection connection_;
+        std::unique_ptr<Reader> reader_;
     };
+
+    explicit Readers(const EmbeddedStore& store)
+        : store_(store), most_(std::max(2u, std::thread::hardware_concurrency())) {}
+
     Lease Borrow() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (!idle_.empty()) {
-                sqlite::Connection connection = std::move(idle_.back());
-                idle_.pop_back();
-                return Lease(*this, std::move(connection));
-            }
+        std::unique_lock<std::mutex> guard(lock_);
+        available_.wait(guard, [&] { return !idle_.empty() || open_ < most_; });
+        if (!idle_.empty()) {
+            std::unique_ptr<Reader> reader = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(reader));
         }
-        return Lease(*this, store_.OpenConnection());
+        ++open_;
+        guard.unlock();
+        try {
+            return Lease(*this, std::make_unique<Reader>(store_.OpenConnection()));
+        } catch (...) {
+            guard.lock();
+            --open_;
+            available_.notify_one();
+            throw;
+        }
     }
 
 private:
-    void Return(sqlite::Connection connection) {
-        if (!connection) return;
+    void Return(std::unique_ptr<Reader> reader) {
         std::lock_guard<std::mutex> guard(lock_);
-        idle_.push_back(std::move(connection));
+        if (reader) {
+            idle_.push_back(std::move(reader));
+        } else {
+            --open_;
+        }
+        available_.notify_one();
     }
     const EmbeddedStore& store_;
+    const unsigned most_;
     std::mutex lock_;
-    std::vector<sqlite::Connection> idle_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<Reader>> idle_;
+    unsigned open_ = 0;
 };
 
 sqlite::Connection EmbeddedStore::OpenConnection() const {
     sqlite::Connection connection = sqlite::Connection::Open(file_, sqlite::Connection::Mode::ReadWriteCreate);
     // Readers and the writer wait for each other's locks briefly rather than fail at once.
     connection.Exec("PRAGMA busy_timeout=5000");
-    connection.Exec("PRAGMA cache_size=-8000");
+    connection.Exec("PRAGMA cache_size=-2000");
     return connection;
 }
 
@@ -115,6 +140,11 @@ EmbeddedStore::EmbeddedStore(const std::filesystem::path& file) : file_(file) {
         writer.Exec("PRAGMA journal_mode=WAL");
         // Every commit is flushed to disk before anyone hears "accepted".
         writer.Exec("PRAGMA synchronous=FULL");
+        // The writer walks the score and nonce indexes at random: a cache of its own keeps
+        // their upper levels in memory.
+        writer.Exec("PRAGMA cache_size=-16000");
+        // Checkpoints run beside the writer (see Checkpoints), not inside its commits.
+        writer.Exec("PRAGMA wal_autocheckpoint=0");
         writer.Exec(kSchema);
         const std::string tie = writer.Scalar("SELECT value FROM counters WHERE name='tie'");
         committedTie_ = tie.empty() ? 0 : std::stoull(tie);
@@ -131,9 +161,39 @@ EmbeddedStore::EmbeddedStore(const std::filesystem::path& file) : file_(file) {
         });
     });
     readers_ = std::make_unique<Readers>(*this);
+    checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
-EmbeddedStore::~EmbeddedStore() = default;
+void EmbeddedStore::Checkpoints() {
+    // Copies what the log holds back into the file, once a second, without holding the
+    // writer up (a passive checkpoint takes what it can); the log restarts from the top once
+    // a checkpoint has caught up.
+    std::optional<sqlite::Connection> connection;
+    std::unique_lock<std::mutex> guard(checkpointLock_);
+    while (!closing_) {
+        checkpointWake_.wait_for(guard, std::chrono::seconds(1), [&] { return closing_; });
+        try {
+            if (!connection) connection.emplace(OpenConnection());
+            connection->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            connection.reset();  // tried again in a second; the log only grows meanwhile
+        }
+    }
+}
+
+EmbeddedStore::~EmbeddedStore() {
+    {
+        std::lock_guard<std::mutex> guard(checkpointLock_);
+        closing_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+}
+
+StatementCache& EmbeddedStore::WriterStatements(sqlite::Connection& db) {
+    if (!writerStatements_) writerStatements_ = std::make_unique<StatementCache>(db);
+    return *writerStatements_;
+}
 
 void EmbeddedStore::Write(GroupCommit::Work work) {
     Guarded("writing the leaderboard file", [&] { writer_->Run(std::move(work)); });
@@ -141,49 +201,45 @@ void EmbeddedStore::Write(GroupCommit::Work work) {
 
 void EmbeddedStore::ReadPlayers(sqlite::Connection& connection) {
     const std::string count = connection.Scalar("SELECT count(*) FROM players");
-    const std::string last = connection.Scalar("SELECT max(num) FROM players");
+    const std::string bytes = connection.Scalar("SELECT sum(length(CAST(name AS BLOB))) FROM players");
     std::unique_lock<std::shared_mutex> guard(playersLock_);
-    players_.clear();
-    numberOfId_.clear();
-    players_.resize(last.empty() ? 1 : std::stoull(last) + 1);
-    numberOfId_.reserve(count.empty() ? 0 : std::stoull(count));
-    sqlite::Statement rows = connection.Prepare("SELECT num, id, name FROM players");
+    players_.Clear();
+    // A little room to grow before the arrays double.
+    const std::size_t players = count.empty() ? 0 : std::stoull(count);
+    players_.Reserve(players + players / 16 + 16, (bytes.empty() ? 0 : std::stoull(bytes)) * 17 / 16 + 1024);
+    sqlite::Statement rows = connection.Prepare("SELECT num, id, name FROM players ORDER BY num");
     while (rows.Step()) {
-        const auto number = static_cast<std::uint32_t>(rows.Int(0));
-        const std::uint64_t id = PlayerIdBits(rows.Text(1)).value_or(0);
-        players_[number] = PlayerSlot{id, rows.Text(2)};
-        numberOfId_.emplace(id, number);
+        players_.Add(static_cast<std::uint32_t>(rows.Int(0)), PlayerIdBits(rows.Text(1)).value_or(0), rows.Text(2),
+                     false);
     }
+    players_.Fold();
 }
 
 std::optional<std::uint32_t> EmbeddedStore::NumberOf(const std::string& playerId) const {
     const std::optional<std::uint64_t> bits = PlayerIdBits(playerId);
     if (!bits) return std::nullopt;
     std::shared_lock<std::shared_mutex> guard(playersLock_);
-    auto it = numberOfId_.find(*bits);
-    if (it == numberOfId_.end()) return std::nullopt;
-    return it->second;
+    return players_.NumberOf(*bits);
 }
 
 Registration EmbeddedStore::RegisterPlayer(const Player& candidate) {
     Registration result;
     Write([&](sqlite::Connection& db) -> std::function<void()> {
-        sqlite::Statement known = db.Prepare("SELECT id, name FROM players WHERE public_key=?1");
-        known.Bind(1, Hex(candidate.publicKey));
-        if (known.Step()) {
-            result = Registration{Player{known.Text(0), candidate.publicKey, known.Text(1)}, false};
+        StatementCache& sql = WriterStatements(db);
+        auto known = sql("SELECT id, name FROM players WHERE public_key=?1");
+        known->Bind(1, Hex(candidate.publicKey));
+        if (known->Step()) {
+            result = Registration{Player{known->Text(0), candidate.publicKey, known->Text(1)}, false};
             return nullptr;
         }
-        sqlite::Statement insert = db.Prepare("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
-        insert.Bind(1, candidate.id).Bind(2, Hex(candidate.publicKey)).Bind(3, candidate.name);
-        insert.Step();
+        auto insert = sql("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
+        insert->Bind(1, candidate.id).Bind(2, Hex(candidate.publicKey)).Bind(3, candidate.name);
+        insert->Step();
         const auto number = static_cast<std::uint32_t>(sqlite3_last_insert_rowid(db.handle()));
         result = Registration{candidate, true};
         return [this, number, id = PlayerIdBits(candidate.id).value_or(0), name = candidate.name] {
             std::unique_lock<std::shared_mutex> guard(playersLock_);
-            if (players_.size() <= number) players_.resize(std::size_t(number) + 1);
-            players_[number] = PlayerSlot{id, name};
-            numberOfId_.emplace(id, number);
+            players_.Add(number, id, name);
         };
     });
     return result;
@@ -192,10 +248,10 @@ Registration EmbeddedStore::RegisterPlayer(const Player& candidate) {
 std::optional<Player> EmbeddedStore::FindPlayer(const std::string& playerId) {
     return Guarded("reading a player", [&]() -> std::optional<Player> {
         auto lease = readers_->Borrow();
-        sqlite::Statement row = (*lease).Prepare("SELECT id, public_key, name FROM players WHERE id=?1");
-        row.Bind(1, playerId);
-        if (!row.Step()) return std::nullopt;
-        return Player{row.Text(0), Unhex(row.Text(1)), row.Text(2)};
+        auto row = lease.statements()("SELECT id, public_key, name FROM players WHERE id=?1");
+        row->Bind(1, playerId);
+        if (!row->Step()) return std::nullopt;
+        return Player{row->Text(0), Unhex(row->Text(1)), row->Text(2)};
     });
 }
 
@@ -203,12 +259,13 @@ bool EmbeddedStore::RenamePlayer(const std::string& playerId, const std::string&
     const std::optional<std::uint32_t> number = NumberOf(playerId);
     if (!number) return false;
     Write([&](sqlite::Connection& db) -> std::function<void()> {
-        sqlite::Statement update = db.Prepare("UPDATE players SET name=?1 WHERE num=?2");
-        update.Bind(1, name).Bind(2, static_cast<std::int64_t>(*number));
-        update.Step();
+        StatementCache& sql = WriterStatements(db);
+        auto update = sql("UPDATE players SET name=?1 WHERE num=?2");
+        update->Bind(1, name).Bind(2, static_cast<std::int64_t>(*number));
+        update->Step();
         return [this, number = *number, name] {
             std::unique_lock<std::shared_mutex> guard(playersLock_);
-            players_[number].name = name;
+            players_.Rename(number, name);
         };
     });
     return true;
@@ -218,19 +275,19 @@ void EmbeddedStore::IssueNonce(const Nonce& nonce) {
     const std::optional<std::uint32_t> number = NumberOf(nonce.playerId);
     if (!number) throw std::invalid_argument("a nonce for an unknown player");
     Write([&](sqlite::Connection& db) -> std::function<void()> {
-        sqlite::Statement insert =
-            db.Prepare("INSERT INTO nonces(value, player_num, board, seed, issued_ms) VALUES(?1, ?2, ?3, ?4, ?5)");
-        insert.Bind(1, nonce.value)
+        StatementCache& sql = WriterStatements(db);
+        auto insert = sql("INSERT INTO nonces(value, player_num, board, seed, issued_ms) VALUES(?1, ?2, ?3, ?4, ?5)");
+        insert->Bind(1, nonce.value)
             .Bind(2, static_cast<std::int64_t>(*number))
             .Bind(3, nonce.board)
             .Bind(4, static_cast<std::int64_t>(nonce.seed))
             .Bind(5, nonce.issuedAtMs);
-        insert.Step();
+        insert->Step();
         // Nonces far past their lifetime are of no more use to anyone.
-        sqlite::Statement prune = db.Prepare("DELETE FROM nonces WHERE issued_ms < ?1");
+        auto prune = sql("DELETE FROM nonces WHERE issued_ms < ?1");
         if (++issuedSincePrune_ >= 1024) {
-            prune.Bind(1, nonce.issuedAtMs - 24 * 3600 * 1000LL);
-            prune.Step();
+            prune->Bind(1, nonce.issuedAtMs - 24 * 3600 * 1000LL);
+            prune->Step();
             issuedSincePrune_ = 0;
         }
         return nullptr;
@@ -240,12 +297,12 @@ void EmbeddedStore::IssueNonce(const Nonce& nonce) {
 std::optional<Nonce> EmbeddedStore::FindNonce(const std::string& value) {
     return Guarded("reading a nonce", [&]() -> std::optional<Nonce> {
         auto lease = readers_->Borrow();
-        sqlite::Statement row = (*lease).Prepare(
+        auto row = lease.statements()(
             "SELECT n.value, p.id, n.board, n.seed, n.issued_ms FROM nonces n JOIN players p ON p.num = n.player_num "
             "WHERE n.value=?1");
-        row.Bind(1, value);
-        if (!row.Step()) return std::nullopt;
-        return Nonce{row.Text(0), row.Text(1), row.Text(2), static_cast<std::uint32_t>(row.Int(3)), row.Int(4)};
+        row->Bind(1, value);
+        if (!row->Step()) return std::nullopt;
+        return Nonce{row->Text(0), row->Text(1), row->Text(2), static_cast<std::uint32_t>(row->Int(3)), row->Int(4)};
     });
 }
 
@@ -256,34 +313,35 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
     std::string board = submit.board;
     std::array<std::string, kSpanCount> periods = submit.periods;
     Write([&](sqlite::Connection& db) -> std::function<void()> {
+        StatementCache& sql = WriterStatements(db);
         const auto player = static_cast<std::int64_t>(*number);
-        sqlite::Statement earlier = db.Prepare("SELECT board, week, day FROM submits WHERE player_num=?1 AND submit_id=?2");
-        earlier.Bind(1, player).Bind(2, submit.submitId);
-        if (earlier.Step()) {
+        auto earlier = sql("SELECT board, week, day FROM submits WHERE player_num=?1 AND submit_id=?2");
+        earlier->Bind(1, player).Bind(2, submit.submitId);
+        if (earlier->Step()) {
             result.outcome = SubmitOutcome::Replayed;
-            board = earlier.Text(0);
-            periods = {"all", earlier.Text(1), earlier.Text(2)};
+            board = earlier->Text(0);
+            periods = {"all", earlier->Text(1), earlier->Text(2)};
             return nullptr;
         }
-        sqlite::Statement nonce = db.Prepare("SELECT player_num, board, issued_ms, spent FROM nonces WHERE value=?1");
-        nonce.Bind(1, submit.nonce);
-        if (!nonce.Step() || nonce.Int(0) != player || nonce.Text(1) != submit.board ||
-            submit.receivedAtMs - nonce.Int(2) > nonceLifetimeMs) {
+        auto nonce = sql("SELECT player_num, board, issued_ms, spent FROM nonces WHERE value=?1");
+        nonce->Bind(1, submit.nonce);
+        if (!nonce->Step() || nonce->Int(0) != player || nonce->Text(1) != submit.board ||
+            submit.receivedAtMs - nonce->Int(2) > nonceLifetimeMs) {
             result.outcome = SubmitOutcome::NonceInvalid;
             return nullptr;
         }
-        if (nonce.Int(3) != 0) {
+        if (nonce->Int(3) != 0) {
             result.outcome = SubmitOutcome::NonceUsed;
             return nullptr;
         }
-        sqlite::Statement spend = db.Prepare("UPDATE nonces SET spent=1 WHERE value=?1");
-        spend.Bind(1, submit.nonce);
-        spend.Step();
+        auto spend = sql("UPDATE nonces SET spent=1 WHERE value=?1");
+        spend->Bind(1, submit.nonce);
+        spend->Step();
         const std::uint64_t tie = nextTie_++;
-        sqlite::Statement record = db.Prepare(
+        auto record = sql(
             "INSERT INTO submits(player_num, submit_id, board, score, tie, received_ms, week, day) "
             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        record.Bind(1, player)
+        record->Bind(1, player)
             .Bind(2, submit.submitId)
             .Bind(3, submit.board)
             .Bind(4, submit.score)
@@ -291,20 +349,20 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
             .Bind(6, submit.receivedAtMs)
             .Bind(7, submit.periods[1])
             .Bind(8, submit.periods[2]);
-        record.Step();
-        sqlite::Statement keepBest = db.Prepare(
+        record->Step();
+        auto keepBest = sql(
             "INSERT INTO bests(board, span, period, player_num, score, tie) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
             "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie "
             "WHERE excluded.score > bests.score");
         for (Span span : kSpans) {
-            keepBest.Reset();
-            keepBest.Bind(1, submit.board)
+            keepBest->Reset();
+            keepBest->Bind(1, submit.board)
                 .Bind(2, static_cast<std::int64_t>(span))
                 .Bind(3, submit.periods[static_cast<std::size_t>(span)])
                 .Bind(4, player)
                 .Bind(5, submit.score)
                 .Bind(6, static_cast<std::int64_t>(tie));
-            keepBest.Step();
+            keepBest->Step();
         }
         result.outcome = SubmitOutcome::Accepted;
         return [this, &submit, number = *number, tie] {
@@ -329,19 +387,23 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
 
 std::shared_ptr<EmbeddedStore::Index> EmbeddedStore::IndexOf(const BoardKey& key) {
     const std::string name = IndexName(key);
-    std::lock_guard<std::mutex> guard(indexesLock_);
+    {
+        std::shared_lock<std::shared_mutex> reading(indexesLock_);
+        auto it = indexes_.find(name);
+        if (it != indexes_.end()) return it->second;
+    }
+    std::unique_lock<std::shared_mutex> guard(indexesLock_);
     auto it = indexes_.find(name);
-    if (it != indexes_.end()) return it->second;
+    if (it != indexes_.end()) return it->second;  // another thread built it meanwhile
     auto index = std::make_shared<Index>();
     Guarded("reading the ranks", [&] {
         auto lease = readers_->Borrow();
-        sqlite::Statement rows =
-            (*lease).Prepare("SELECT player_num, score, tie FROM bests WHERE board=?1 AND span=?2 AND period=?3");
-        rows.Bind(1, key.board).Bind(2, static_cast<std::int64_t>(key.span)).Bind(3, key.period);
+        auto rows = lease.statements()("SELECT player_num, score, tie FROM bests WHERE board=?1 AND span=?2 AND period=?3");
+        rows->Bind(1, key.board).Bind(2, static_cast<std::int64_t>(key.span)).Bind(3, key.period);
         std::vector<RankIndex::Item> items;
-        while (rows.Step()) {
-            items.push_back(RankIndex::Item{rows.Int(1), static_cast<std::uint64_t>(rows.Int(2)),
-                                            static_cast<std::uint32_t>(rows.Int(0))});
+        while (rows->Step()) {
+            items.push_back(RankIndex::Item{rows->Int(1), static_cast<std::uint64_t>(rows->Int(2)),
+                                            static_cast<std::uint32_t>(rows->Int(0))});
         }
         index->ranks.Build(std::move(items));
     });
@@ -359,8 +421,8 @@ std::shared_ptr<EmbeddedStore::Index> EmbeddedStore::IndexOf(const BoardKey& key
 
 Entry EmbeddedStore::EntryOf(const RankIndex::Item& item, std::size_t position) const {
     std::shared_lock<std::shared_mutex> guard(playersLock_);
-    const PlayerSlot& player = players_[item.member];
-    return Entry{position + 1, PlayerIdFromBits(player.id), player.name, item.score, item.tie};
+    return Entry{position + 1, PlayerIdFromBits(players_.IdOf(item.member)), players_.NameOf(item.member), item.score,
+                 item.tie};
 }
 
 Page EmbeddedStore::Top(const BoardKey& key, std::size_t limit, const std::optional<Cursor>& after) {
@@ -375,9 +437,8 @@ Page EmbeddedStore::Top(const BoardKey& key, std::size_t limit, const std::optio
         start = after->tie == UINT64_MAX ? ranks.CountBefore(after->score - 1, 0)
                                          : ranks.CountBefore(after->score, after->tie + 1);
     }
-    for (std::size_t position = start; position < ranks.Size() && page.entries.size() < limit; ++position) {
-        page.entries.push_back(EntryOf(ranks.At(position), position));
-    }
+    std::size_t position = start;
+    for (const RankIndex::Item& item : ranks.Slice(start, limit)) page.entries.push_back(EntryOf(item, position++));
     return page;
 }
 
@@ -401,7 +462,8 @@ std::vector<Entry> EmbeddedStore::Around(const BoardKey& key, const std::string&
     if (!position) return entries;
     const std::size_t first = *position > radius ? *position - radius : 0;
     const std::size_t last = std::min(index->ranks.Size() - 1, *position + radius);
-    for (std::size_t at = first; at <= last; ++at) entries.push_back(EntryOf(index->ranks.At(at), at));
+    std::size_t at = first;
+    for (const RankIndex::Item& item : index->ranks.Slice(first, last - first + 1)) entries.push_back(EntryOf(item, at++));
     return entries;
 }
 
@@ -413,32 +475,46 @@ std::uint64_t EmbeddedStore::Total(const BoardKey& key) {
 
 void EmbeddedStore::Load(const BulkLoad& load) {
     Write([&](sqlite::Connection& db) -> std::function<void()> {
-        sqlite::Statement insertPlayer = db.Prepare("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
+        StatementCache& sql = WriterStatements(db);
+        // A million random keys go into the key indexes: with them in memory the load takes
+        // seconds, not minutes.
+        db.Exec("PRAGMA cache_size=-512000");
+        struct SmallCacheAgain {
+            sqlite::Connection& db;
+            ~SmallCacheAgain() {
+                try {
+                    db.Exec("PRAGMA cache_size=-16000");
+                } catch (...) {
+                    // A cache left large costs memory only.
+                }
+            }
+        } restore{db};
+        auto insertPlayer = sql("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
         std::vector<std::int64_t> numbers;
         numbers.reserve(load.players.size());
         for (const Player& player : load.players) {
-            insertPlayer.Reset();
-            insertPlayer.Bind(1, player.id).Bind(2, Hex(player.publicKey)).Bind(3, player.name);
+            insertPlayer->Reset();
+            insertPlayer->Bind(1, player.id).Bind(2, Hex(player.publicKey)).Bind(3, player.name);
             try {
-                insertPlayer.Step();
+                insertPlayer->Step();
             } catch (const sqlite::Error& e) {
                 throw std::invalid_argument("bulk load: player " + player.id + ": " + e.what());
             }
             numbers.push_back(sqlite3_last_insert_rowid(db.handle()));
         }
-        sqlite::Statement keepBest = db.Prepare(
+        auto keepBest = sql(
             "INSERT INTO bests(board, span, period, player_num, score, tie) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
             "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie "
             "WHERE excluded.score > bests.score");
-        sqlite::Statement record = db.Prepare(
+        auto record = sql(
             "INSERT INTO submits(player_num, submit_id, board, score, tie, received_ms, week, day) "
             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         for (const BulkLoad::Score& score : load.scores) {
             const std::uint64_t tie = nextTie_++;
             const std::int64_t player = numbers.at(score.player);
             if (!score.submitId.empty()) {
-                record.Reset();
-                record.Bind(1, player)
+                record->Reset();
+                record->Bind(1, player)
                     .Bind(2, score.submitId)
                     .Bind(3, load.board)
                     .Bind(4, score.score)
@@ -446,33 +522,33 @@ void EmbeddedStore::Load(const BulkLoad& load) {
                     .Bind(6, score.receivedAtMs)
                     .Bind(7, score.periods[1])
                     .Bind(8, score.periods[2]);
-                record.Step();
+                record->Step();
             }
             for (Span span : kSpans) {
-                keepBest.Reset();
-                keepBest.Bind(1, load.board)
+                keepBest->Reset();
+                keepBest->Bind(1, load.board)
                     .Bind(2, static_cast<std::int64_t>(span))
                     .Bind(3, score.periods[static_cast<std::size_t>(span)])
                     .Bind(4, player)
                     .Bind(5, score.score)
                     .Bind(6, static_cast<std::int64_t>(tie));
-                keepBest.Step();
+                keepBest->Step();
             }
         }
-        sqlite::Statement insertNonce = db.Prepare(
+        auto insertNonce = sql(
             "INSERT INTO nonces(value, player_num, board, seed, issued_ms) "
             "SELECT ?1, num, ?3, ?4, ?5 FROM players WHERE id=?2");
         for (const Nonce& nonce : load.nonces) {
-            insertNonce.Reset();
-            insertNonce.Bind(1, nonce.value)
+            insertNonce->Reset();
+            insertNonce->Bind(1, nonce.value)
                 .Bind(2, nonce.playerId)
                 .Bind(3, nonce.board)
                 .Bind(4, static_cast<std::int64_t>(nonce.seed))
                 .Bind(5, nonce.issuedAtMs);
-            insertNonce.Step();
+            insertNonce->Step();
         }
         return [this] {
-            std::lock_guard<std::mutex> guard(indexesLock_);
+            std::unique_lock<std::shared_mutex> guard(indexesLock_);
             indexes_.clear();  // rebuilt from the record when next asked for
         };
     });

@@ -3,17 +3,20 @@
 // gathered by one writer) is the record, and rank indexes in memory, rebuilt from the record
 // when first asked for, answer the reads. One process owns the file.
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <unordered_map>
 
 #include "engine/sqlite/Database.h"
 #include "server/store/ScoreStore.h"
 #include "server/store/embedded/GroupCommit.h"
+#include "server/store/embedded/PlayerDirectory.h"
 #include "server/store/embedded/RankIndex.h"
+#include "server/store/embedded/StatementCache.h"
 
 namespace server {
 
@@ -41,17 +44,16 @@ private:
         std::shared_mutex lock;
         RankIndex ranks;
     };
-    struct PlayerSlot {
-        std::uint64_t id = 0;
-        std::string name;
-    };
 
     sqlite::Connection OpenConnection() const;
     void Write(GroupCommit::Work work);
+    // The writer's statements, for the writer thread only.
+    StatementCache& WriterStatements(sqlite::Connection& db);
     std::shared_ptr<Index> IndexOf(const BoardKey& key);
     std::optional<std::uint32_t> NumberOf(const std::string& playerId) const;
     Entry EntryOf(const RankIndex::Item& item, std::size_t position) const;
     void ReadPlayers(sqlite::Connection& connection);
+    void Checkpoints();
 
     // Read connections for the threads that ask; WAL lets them read beside the writer.
     class Readers;
@@ -60,16 +62,22 @@ private:
     std::unique_ptr<Readers> readers_;
 
     mutable std::shared_mutex playersLock_;
-    std::vector<PlayerSlot> players_;  // by the player's number in the file
-    std::unordered_map<std::uint64_t, std::uint32_t> numberOfId_;
+    PlayerDirectory players_;
 
-    std::mutex indexesLock_;
+    std::shared_mutex indexesLock_;
     std::map<std::string, std::shared_ptr<Index>> indexes_;
 
     std::uint64_t nextTie_ = 1;  // the writer's only
     std::uint64_t committedTie_ = 0;
     std::uint32_t issuedSincePrune_ = 0;  // the writer's only
     std::unique_ptr<GroupCommit> writer_;
+    // After the writer: its statements are finalised before the connection closes.
+    std::unique_ptr<StatementCache> writerStatements_;
+
+    std::mutex checkpointLock_;
+    std::condition_variable checkpointWake_;
+    bool closing_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace server

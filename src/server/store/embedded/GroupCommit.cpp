@@ -23,7 +23,7 @@ void GroupCommit::Run(Work work) {
     if (stopping_) throw StoreUnavailable("the store is closing");
     queued_.push_back(&job);
     wake_.notify_one();
-    finished_.wait(guard, [&] { return job.done; });
+    job.finished.wait(guard, [&] { return job.done; });
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -39,9 +39,11 @@ void GroupCommit::Loop() {
         Commit(batch);
         {
             std::lock_guard<std::mutex> guard(lock_);
-            for (Job* job : batch) job->done = true;
+            for (Job* job : batch) {
+                job->done = true;
+                job->finished.notify_one();
+            }
         }
-        finished_.notify_all();
         batch.clear();
     }
 }

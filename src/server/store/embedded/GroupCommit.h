@@ -37,6 +37,7 @@ private:
         std::function<void()> after;
         std::exception_ptr error;
         bool done = false;
+        std::condition_variable finished;  // each caller wakes for its own job alone
     };
     void Loop();
     void Commit(std::vector<Job*>& batch);
@@ -45,7 +46,6 @@ private:
     BeforeCommit beforeCommit_;
     std::mutex lock_;
     std::condition_variable wake_;
-    std::condition_variable finished_;
     std::vector<Job*> queued_;
     bool stopping_ = false;
     std::thread writer_;

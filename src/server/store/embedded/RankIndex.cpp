@@ -161,4 +161,36 @@ RankIndex::Item RankIndex::At(std::size_t position) const {
     }
 }
 
+std::vector<RankIndex::Item> RankIndex::Slice(std::size_t first, std::size_t count) const {
+    std::vector<Item> items;
+    if (first >= Size() || count == 0) return items;
+    items.reserve(std::min(count, Size() - first));
+    // The path down to `first`, keeping the nodes still to come (those we went left of).
+    std::vector<std::uint32_t> pending;
+    std::uint32_t tree = root_;
+    std::size_t position = first;
+    while (tree != kNone) {
+        const Node& node = nodes_[tree];
+        const std::size_t left = SizeOf(node.left);
+        if (position < left) {
+            pending.push_back(tree);
+            tree = node.left;
+        } else if (position == left) {
+            pending.push_back(tree);
+            break;
+        } else {
+            position -= left + 1;
+            tree = node.right;
+        }
+    }
+    while (!pending.empty() && items.size() < count) {
+        const std::uint32_t at = pending.back();
+        pending.pop_back();
+        const Node& node = nodes_[at];
+        items.push_back(Item{node.score, node.tie, node.member});
+        for (std::uint32_t next = node.right; next != kNone; next = nodes_[next].left) pending.push_back(next);
+    }
+    return items;
+}
+
 }  // namespace server

@@ -34,6 +34,8 @@ public:
     std::size_t CountBefore(std::int64_t score, std::uint64_t tie) const;
     // The item at a 0-based position < Size().
     Item At(std::size_t position) const;
+    // Up to `count` items in order from `first` (one walk down, then in-order steps).
+    std::vector<Item> Slice(std::size_t first, std::size_t count) const;
 
 private:
     static constexpr std::uint32_t kNone = 0xffffffffu;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -38,7 +39,7 @@ std::vector<RankedBest> rankedFrom(const RedisReply& withScores, std::uint64_t f
         const auto folded = ParseFolded(withScores.items[i + 1].text);
         if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + withScores.items[i + 1].text);
         const Cursor c = Unfold(*folded);
-        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie}});
+        out.push_back({firstRank + out.size(), {withScores.items[i].text, c.score, c.tie, std::nullopt}});
     }
     return out;
 }
@@ -63,7 +64,7 @@ std::mutex& RankIndex::RebuildMutex(const std::string& index) {
 
 std::array<std::uint64_t, kSpanCount> RankIndex::Put(const std::string& board,
                                                      const std::array<std::string, kSpanCount>& periods,
-                                                     const std::string& playerId,
+                                                     const std::string& playerId, const std::string& name,
                                                      const std::array<Cursor, kSpanCount>& bests) {
     std::vector<RedisCommand> commands;
     std::array<std::size_t, kSpanCount> markAt{}, rankAt{};
@@ -81,6 +82,9 @@ std::array<std::uint64_t, kSpanCount> RankIndex::Put(const std::string& board,
         rankAt[s] = commands.size();
         commands.push_back({"ZREVRANK", keys[s].index, playerId});
     }
+    // Only where missing: a rename (which always sets it) is never undone by a submit that
+    // read the old name a moment before.
+    commands.push_back({"HSETNX", keys[0].names, playerId, name});
     auto replies = link_->run(keys[0].index, commands);
     expectOk(replies, "put");
     std::array<std::uint64_t, kSpanCount> ranks{};
@@ -127,17 +131,22 @@ std::pair<std::uint64_t, std::vector<RankedBest>> RankIndex::Top(const BoardKey&
     auto replies = ReadReady(key, keys, commands);
     // Ranks carry on from the entries before the cursor.
     const std::uint64_t before = after ? static_cast<std::uint64_t>(replies[2].integer) + 1 : 0;
-    return {static_cast<std::uint64_t>(replies[0].integer), rankedFrom(replies[1], before + 1)};
+    auto ranked = rankedFrom(replies[1], before + 1);
+    AddNames(keys, ranked);
+    return {static_cast<std::uint64_t>(replies[0].integer), std::move(ranked)};
 }
 
 std::optional<RankedBest> RankIndex::RankOf(const BoardKey& key, const std::string& playerId) {
     const RankKeys keys = KeysOf(key);
-    auto replies = ReadReady(key, keys, {{"ZREVRANK", keys.index, playerId}, {"ZSCORE", keys.index, playerId}});
+    auto replies = ReadReady(key, keys, {{"ZREVRANK", keys.index, playerId}, {"ZSCORE", keys.index, playerId},
+                                         {"HGET", keys.names, playerId}});
     if (replies[0].isNil() || replies[1].isNil()) return std::nullopt;
     const auto folded = ParseFolded(replies[1].text);
     if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + replies[1].text);
     const Cursor c = Unfold(*folded);
-    return RankedBest{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie}};
+    RankedBest ranked{static_cast<std::uint64_t>(replies[0].integer) + 1, {playerId, c.score, c.tie, std::nullopt}};
+    if (replies[2].kind == RedisReply::Kind::Text) ranked.best.name = replies[2].text;
+    return ranked;
 }
 
 std::vector<RankedBest> RankIndex::Around(const BoardKey& key, const std::string& playerId, std::size_t radius) {
@@ -148,7 +157,34 @@ std::vector<RankedBest> RankIndex::Around(const BoardKey& key, const std::string
     const std::uint64_t first = at > radius ? at - radius : 0;
     const auto range = link_->run(keys.index, RedisCommand{"ZRANGE", keys.index, std::to_string(first),
                                                            std::to_string(at + radius), "REV", "WITHSCORES"});
-    return rankedFrom(range, first + 1);
+    auto ranked = rankedFrom(range, first + 1);
+    AddNames(keys, ranked);
+    return ranked;
+}
+
+void RankIndex::AddNames(const RankKeys& keys, std::vector<RankedBest>& ranked) {
+    if (ranked.empty()) return;
+    RedisCommand hmget{"HMGET", keys.names};
+    for (const auto& r : ranked) hmget.push_back(r.best.playerId);
+    const RedisReply names = link_->run(keys.index, hmget);
+    if (names.isError()) refused(names, "names");
+    for (std::size_t i = 0; i < ranked.size() && i < names.items.size(); ++i)
+        if (names.items[i].kind == RedisReply::Kind::Text) ranked[i].best.name = names.items[i].text;
+}
+
+void RankIndex::SetName(const std::vector<std::string>& boards, const std::string& playerId, const std::string& name) {
+    for (const auto& board : boards) {
+        const RankKeys keys = KeysOf({board, Span::All, "all"});
+        expectOk({link_->run(keys.index, RedisCommand{"HSET", keys.names, playerId, name})}, "rename");
+    }
+}
+
+void RankIndex::FillNames(const std::string& board, const std::vector<std::pair<std::string, std::string>>& names) {
+    if (names.empty()) return;
+    const RankKeys keys = KeysOf({board, Span::All, "all"});
+    std::vector<RedisCommand> commands;
+    for (const auto& [id, name] : names) commands.push_back({"HSETNX", keys.names, id, name});
+    expectOk(link_->run(keys.index, commands), "names");
 }
 
 void RankIndex::Rebuild(const BoardKey& key, bool force) {
@@ -170,16 +206,41 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
     try {
         // The mark is read before the bests, so it never claims a best that was not merged.
         const std::uint64_t high = source_.HighestTie(key, 0);
-        source_.ForEachBest(key, [&](const std::vector<IndexedBest>& bests) {
+        // Slices go to Redis a pipeline at a time while the record is read on: the next
+        // page of bests is fetched as the last one's ZADDs are answered.
+        std::future<void> sending;
+        auto send = [&](std::vector<RedisCommand> commands) {
+            if (sending.valid()) sending.get();
+            sending = std::async(std::launch::async, [this, &keys, commands = std::move(commands)] {
+                expectOk(link_->run(keys.index, commands), "rebuild");
+            });
+        };
+        // A board whose names Redis lost gets them back with its all-time index (which holds
+        // every player of the board). Only then: a rename made meanwhile is never undone.
+        const bool withNames = key.span == Span::All &&
+                               link_->run(keys.index, RedisCommand{"EXISTS", keys.names}).integer == 0;
+        source_.ForEachBest(key, withNames, [&](const std::vector<IndexedBest>& bests) {
+            std::vector<RedisCommand> commands;
+            if (withNames) {
+                RedisCommand hset{"HSET", keys.names};
+                for (const auto& b : bests) {
+                    hset.push_back(b.playerId);
+                    hset.push_back(b.name.value_or(""));
+                }
+                if (!bests.empty()) commands.push_back(std::move(hset));
+            }
             for (std::size_t from = 0; from < bests.size(); from += kSlice) {
                 RedisCommand zadd{"ZADD", keys.index, "GT"};
+                zadd.reserve(2 * kSlice + 3);
                 for (std::size_t i = from; i < std::min(bests.size(), from + kSlice); ++i) {
                     zadd.push_back(FoldedText(Fold(bests[i].score, bests[i].tie)));
                     zadd.push_back(bests[i].playerId);
                 }
-                expectOk({link_->run(keys.index, zadd)}, "rebuild");
+                commands.push_back(std::move(zadd));
             }
+            send(std::move(commands));
         });
+        if (sending.valid()) sending.get();
         std::vector<RedisCommand> finish = {{"ZADD", keys.mark, "GT", std::to_string(high), kMarkMember}};
         addExpiry(finish, keys);
         finish.push_back({"EVAL", kUnlockScript, "1", keys.lock, token});

@@ -20,6 +20,7 @@ struct IndexedBest {
     std::string playerId;
     std::int64_t score = 0;
     std::uint64_t tie = 0;
+    std::optional<std::string> name;  // absent when not asked for, or Redis has none
 };
 
 struct RankedBest {
@@ -33,8 +34,9 @@ public:
     virtual ~RankSource() = default;
     // The highest tie among the key's bests recorded at least `settledMs` ago (0: none).
     virtual std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) = 0;
-    // Every best of the key, handed over in slices.
-    virtual void ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) = 0;
+    // Every best of the key, handed over in slices, with the players' names when asked.
+    virtual void ForEachBest(const BoardKey& key, bool withNames,
+                             const std::function<void(const std::vector<IndexedBest>&)>& slice) = 0;
 };
 
 // The rank index in Redis: one sorted set per board, span and period, rebuilt from the record
@@ -47,9 +49,15 @@ public:
     // `database`: the record's, which every key names (see RankKeys).
     RankIndex(std::unique_ptr<RedisLink> link, RankSource& source, std::string database);
 
-    // After the record holds them: the player's bests in each span's index. Answers the ranks.
+    // After the record holds them: the player's bests in each span's index (and the name, if
+    // the board has none for the player yet). Answers the ranks.
     std::array<std::uint64_t, kSpanCount> Put(const std::string& board, const std::array<std::string, kSpanCount>& periods,
-                                              const std::string& playerId, const std::array<Cursor, kSpanCount>& bests);
+                                              const std::string& playerId, const std::string& name,
+                                              const std::array<Cursor, kSpanCount>& bests);
+    // After the record renamed the player: the name on each of these boards.
+    void SetName(const std::vector<std::string>& boards, const std::string& playerId, const std::string& name);
+    // Names read from the record for entries Redis had none for (after a restart, say).
+    void FillNames(const std::string& board, const std::vector<std::pair<std::string, std::string>>& names);
 
     std::uint64_t Total(const BoardKey& key);
     std::pair<std::uint64_t, std::vector<RankedBest>> Top(const BoardKey& key, std::size_t limit,
@@ -71,6 +79,8 @@ private:
     // the read runs again.
     std::vector<RedisReply> ReadReady(const BoardKey& key, const RankKeys& keys, std::vector<RedisCommand> commands);
     std::mutex& RebuildMutex(const std::string& index);
+    // Each entry's name from the board's names, in one round trip.
+    void AddNames(const RankKeys& keys, std::vector<RankedBest>& ranked);
 
     RankKeys KeysOf(const BoardKey& key) const { return shared::KeysOf(database_, key); }
 

@@ -31,7 +31,7 @@ RankKeys KeysOf(const std::string& database, const BoardKey& key) {
     const std::string tag = "m3:{" + database + "/" + key.board + "}:";
     const std::string span(SpanName(key.span));
     const std::string which = key.span == Span::All ? span : span + ":" + key.period;
-    RankKeys keys{tag + "rank:" + which, tag + "mark:" + which, tag + "rebuild:" + which, 0};
+    RankKeys keys{tag + "rank:" + which, tag + "mark:" + which, tag + "rebuild:" + which, tag + "names", 0};
     if (const auto end = PeriodEndMs(key.span, key.period)) keys.expireAt = (*end + kGraceMs) / 1000;
     return keys;
 }

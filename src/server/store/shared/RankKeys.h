@@ -31,6 +31,7 @@ struct RankKeys {
     std::string index;  // the sorted set: member player id, score folded
     std::string mark;   // sorted set of one member: the highest tie the index holds
     std::string lock;   // held while one server rebuilds the index
+    std::string names;  // the board's hash of player id -> name, so reads need no PostgreSQL
     // Unix seconds after which the week's or day's keys go (the period's end and a day's
     // grace, for requests that computed the period a moment before it ended); 0 for all-time.
     std::int64_t expireAt = 0;

@@ -50,12 +50,13 @@ CREATE INDEX IF NOT EXISTS match3_bests_by_tie ON match3_bests (board, span, per
 
 -- What a recorded submit answered: the player's bests in that submit's periods.
 CREATE OR REPLACE FUNCTION match3_replay(p_player text, p_submit text)
-RETURNS TABLE (outcome text, board text, span int, period text, score bigint, tie bigint)
+RETURNS TABLE (outcome text, board text, span int, period text, score bigint, tie bigint, name text)
 LANGUAGE sql STABLE AS $$
-    SELECT 'replayed', b.board, b.span, b.period, b.score, b.tie
+    SELECT 'replayed', b.board, b.span, b.period, b.score, b.tie, p.name
     FROM match3_submits s
     CROSS JOIN LATERAL generate_subscripts(s.periods, 1) AS i
     JOIN match3_bests b ON b.board = s.board AND b.player_id = s.player_id AND b.span = i - 1 AND b.period = s.periods[i]
+    JOIN match3_players p ON p.id = s.player_id
     WHERE s.player_id = p_player AND s.submit_id = p_submit
     ORDER BY b.span
 $$;
@@ -64,7 +65,7 @@ $$;
 -- the submit gets the next tie and each span keeps the player's best.
 CREATE OR REPLACE FUNCTION match3_submit(p_player text, p_board text, p_submit text, p_nonce text,
                                          p_score bigint, p_received bigint, p_periods text[], p_lifetime bigint)
-RETURNS TABLE (outcome text, board text, span int, period text, score bigint, tie bigint)
+RETURNS TABLE (outcome text, board text, span int, period text, score bigint, tie bigint, name text)
 LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
@@ -77,7 +78,7 @@ BEGIN
     END IF;
     SELECT * INTO n FROM match3_nonces WHERE value = p_nonce FOR UPDATE;
     IF NOT FOUND OR n.player_id <> p_player OR n.board <> p_board OR p_received - n.issued_at_ms > p_lifetime THEN
-        RETURN QUERY SELECT 'nonce_invalid'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint;
+        RETURN QUERY SELECT 'nonce_invalid'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
         RETURN;
     END IF;
     IF n.spent_by IS NOT NULL THEN
@@ -86,7 +87,7 @@ BEGIN
             RETURN QUERY SELECT * FROM match3_replay(p_player, p_submit);
             RETURN;
         END IF;
-        RETURN QUERY SELECT 'nonce_used'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint;
+        RETURN QUERY SELECT 'nonce_used'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
         RETURN;
     END IF;
     UPDATE match3_nonces SET spent_by = p_submit WHERE value = p_nonce;
@@ -98,8 +99,9 @@ BEGIN
         ON CONFLICT (board, span, period, player_id)
         DO UPDATE SET score = EXCLUDED.score, tie = EXCLUDED.tie, recorded_at = now() WHERE b.score < EXCLUDED.score;
     RETURN QUERY
-        SELECT 'accepted'::text, b.board, b.span, b.period, b.score, b.tie FROM match3_bests b
+        SELECT 'accepted'::text, b.board, b.span, b.period, b.score, b.tie, p.name FROM match3_bests b
         JOIN generate_subscripts(p_periods, 1) AS i ON b.span = i - 1 AND b.period = p_periods[i]
+        JOIN match3_players p ON p.id = b.player_id
         WHERE b.board = p_board AND b.player_id = p_player
         ORDER BY b.span;
 END

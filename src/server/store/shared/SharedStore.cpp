@@ -5,6 +5,7 @@
 #include "server/store/shared/SharedSchema.h"
 #include "server/store/shared/StoreErrors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -166,9 +167,12 @@ std::optional<Player> SharedStore::FindPlayer(const std::string& playerId) {
 }
 
 bool SharedStore::RenamePlayer(const std::string& playerId, const std::string& name) {
-    return Record([&](PgConnection& db) {
+    const bool found = Record([&](PgConnection& db) {
         return db.run("rename", "UPDATE match3_players SET name = $2 WHERE id = $1", {playerId, name}).affected() == 1;
     });
+    // Recorded; if Redis misses it the device is told 503 and renames again.
+    if (found) Index([&](RankIndex& index) { index.SetName(options_.boards, playerId, name); });
+    return found;
 }
 
 void SharedStore::IssueNonce(const Nonce& nonce) {
@@ -223,14 +227,15 @@ SubmitResult SharedStore::SubmitScore(const Submit& submit, std::int64_t nonceLi
         if (s >= kSpanCount) throw StoreUnavailable("PostgreSQL: a best in no span");
         periods[s] = std::string(r.text(row, 3));
         bests[s] = {r.int64(row, 4), static_cast<std::uint64_t>(r.int64(row, 5))};
-        if (bests[s].tie > kMaxFoldedTie)
-            throw StoreUnavailable("the shared store's ties are used up (more than " + std::to_string(kMaxFoldedTie) + " submits)");
+        if (bests[s].tie < 1 || bests[s].tie > kMaxFoldedTie)
+            throw StoreUnavailable("tie " + std::to_string(bests[s].tie) + " is beyond the 1 to " +
+                                   std::to_string(kMaxFoldedTie) + " the rank index orders exactly");
         result.best[s] = bests[s].score;
     }
     // Then the index. A replay puts the same bests again, which also mends an index that
     // missed them the first time.
     try {
-        result.rank = index_->Put(board, periods, submit.playerId, bests);
+        result.rank = index_->Put(board, periods, submit.playerId, std::string(r.text(0, 6)), bests);
     } catch (const StoreUnreachable& e) {
         std::lock_guard lock(dirtyMutex_);
         for (Span span : kSpans) dirty_.push_back({board, span, periods[static_cast<std::size_t>(span)]});
@@ -240,37 +245,47 @@ SubmitResult SharedStore::SubmitScore(const Submit& submit, std::int64_t nonceLi
     return result;
 }
 
-std::vector<Entry> SharedStore::Named(const std::vector<RankedBest>& ranked) {
-    std::vector<std::string> ids;
-    for (const auto& r : ranked) ids.push_back(r.best.playerId);
+std::vector<Entry> SharedStore::Named(const std::string& board, const std::vector<RankedBest>& ranked) {
+    // Names come with the entries from Redis; the record fills in any Redis has lost.
+    std::vector<std::string> missing;
+    for (const auto& r : ranked)
+        if (!r.best.name) missing.push_back(r.best.playerId);
     std::map<std::string, std::string, std::less<>> names;
-    if (!ids.empty()) {
+    if (!missing.empty()) {
         Record([&](PgConnection& db) {
-            const auto r = db.run("names", "SELECT id, name FROM match3_players WHERE id = ANY($1::text[])", {TextArray(ids)});
+            const auto r = db.run("names", "SELECT id, name FROM match3_players WHERE id = ANY($1::text[])", {TextArray(missing)});
             for (int row = 0; row < r.rows(); ++row) names.emplace(r.text(row, 0), r.text(row, 1));
+        });
+        Index([&](RankIndex& index) {
+            index.FillNames(board, std::vector<std::pair<std::string, std::string>>(names.begin(), names.end()));
         });
     }
     std::vector<Entry> out;
     for (const auto& r : ranked) {
-        const auto name = names.find(r.best.playerId);
-        out.push_back({r.rank, r.best.playerId, name == names.end() ? "" : name->second, r.best.score, r.best.tie});
+        std::string name;
+        if (r.best.name) {
+            name = *r.best.name;
+        } else if (const auto found = names.find(r.best.playerId); found != names.end()) {
+            name = found->second;
+        }
+        out.push_back({r.rank, r.best.playerId, std::move(name), r.best.score, r.best.tie});
     }
     return out;
 }
 
 Page SharedStore::Top(const BoardKey& key, std::size_t limit, const std::optional<Cursor>& after) {
     auto [total, ranked] = Index([&](RankIndex& index) { return index.Top(key, limit, after); });
-    return Page{total, Named(ranked)};
+    return Page{total, Named(key.board, ranked)};
 }
 
 std::optional<Entry> SharedStore::RankOf(const BoardKey& key, const std::string& playerId) {
     const auto ranked = Index([&](RankIndex& index) { return index.RankOf(key, playerId); });
     if (!ranked) return std::nullopt;
-    return Named({*ranked}).front();
+    return Named(key.board, {*ranked}).front();
 }
 
 std::vector<Entry> SharedStore::Around(const BoardKey& key, const std::string& playerId, std::size_t radius) {
-    return Named(Index([&](RankIndex& index) { return index.Around(key, playerId, radius); }));
+    return Named(key.board, Index([&](RankIndex& index) { return index.Around(key, playerId, radius); }));
 }
 
 std::uint64_t SharedStore::Total(const BoardKey& key) {
@@ -287,20 +302,24 @@ std::uint64_t SharedStore::HighestTie(const BoardKey& key, std::int64_t settledM
     });
 }
 
-void SharedStore::ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) {
+void SharedStore::ForEachBest(const BoardKey& key, bool withNames,
+                              const std::function<void(const std::vector<IndexedBest>&)>& slice) {
     // Keyset pages along the primary key: each page is one quick index range.
+    const std::string page =
+        withNames ? "SELECT b.player_id, b.score, b.tie, p.name FROM match3_bests b JOIN match3_players p ON p.id = b.player_id "
+                    "WHERE b.board = $1 AND b.span = $2 AND b.period = $3 AND b.player_id > $4 ORDER BY b.player_id LIMIT "
+                  : "SELECT player_id, score, tie FROM match3_bests WHERE board = $1 AND span = $2 "
+                    "AND period = $3 AND player_id > $4 ORDER BY player_id LIMIT ";
     std::string after;
     while (true) {
         std::vector<IndexedBest> bests;
         pg_.use([&](PgConnection& db) {
-            const auto r = db.run("bests_page",
-                                  "SELECT player_id, score, tie FROM match3_bests WHERE board = $1 AND span = $2 "
-                                  "AND period = $3 AND player_id > $4 ORDER BY player_id LIMIT " +
-                                      std::to_string(kBestsSlice),
+            const auto r = db.run(withNames ? "bests_page_named" : "bests_page", page + std::to_string(kBestsSlice),
                                   {key.board, SpanText(key.span), key.period, after});
             bests.reserve(static_cast<std::size_t>(r.rows()));
             for (int row = 0; row < r.rows(); ++row)
-                bests.push_back({std::string(r.text(row, 0)), r.int64(row, 1), static_cast<std::uint64_t>(r.int64(row, 2))});
+                bests.push_back({std::string(r.text(row, 0)), r.int64(row, 1), static_cast<std::uint64_t>(r.int64(row, 2)),
+                                 withNames ? std::optional<std::string>(r.text(row, 3)) : std::nullopt});
         });
         if (bests.empty()) return;
         after = bests.back().playerId;
@@ -315,31 +334,54 @@ void SharedStore::Load(const BulkLoad& load) {
         if (s.score < 0 || s.score > kMaxFoldedScore)
             throw std::invalid_argument("the shared store ranks scores up to " + std::to_string(kMaxFoldedScore) + " only");
     }
-    // Ties for the loaded scores, in order: a block of the sequence every server shares,
-    // taken in one step (other servers' submits wait for the moment it takes).
+    // Ties for the loaded scores, in order: a block of the sequence every server shares.
+    // ALTER SEQUENCE (a change to nothing) holds off other servers' nextval until the block
+    // is taken.
     const auto count = static_cast<std::int64_t>(load.scores.size());
     const std::int64_t firstTie = count == 0 ? 0 : Record([&](PgConnection& db) {
         return db.transaction([&] {
-            db.exec("ALTER SEQUENCE match3_tie INCREMENT BY " + std::to_string(count));  // a number of ours
-            const std::int64_t last = db.exec("SELECT nextval('match3_tie')").int64(0, 0);
             db.exec("ALTER SEQUENCE match3_tie INCREMENT BY 1");
-            return last - count + 1;
+            const std::int64_t first = db.exec("SELECT nextval('match3_tie')").int64(0, 0);
+            db.run("take_ties", "SELECT setval('match3_tie', $1)", {std::to_string(first + count - 1)});
+            return first;
         });
     });
     auto tieOf = [&](std::size_t score) { return std::to_string(firstTie + static_cast<std::int64_t>(score)); };
 
     // Keep-best within the load, per span and period: the index of each player's winning
-    // score (the first of equal ones keeps its earlier tie).
+    // score (the first of equal ones keeps its earlier tie). Loads hold few periods.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::array<std::map<std::string, std::vector<std::size_t>>, kSpanCount> winners;
+    std::array<std::vector<std::pair<std::string, std::vector<std::size_t>>>, kSpanCount> winners;
     for (std::size_t i = 0; i < load.scores.size(); ++i) {
         const auto& s = load.scores[i];
         for (std::size_t span = 0; span < kSpanCount; ++span) {
-            auto& winner = winners[span][s.periods[span]];
-            if (winner.empty()) winner.assign(load.players.size(), kNone);
-            auto& w = winner[s.player];
+            auto& periods = winners[span];
+            auto at = std::find_if(periods.rbegin(), periods.rend(), [&](const auto& p) { return p.first == s.periods[span]; });
+            if (at == periods.rend()) {
+                periods.emplace_back(s.periods[span], std::vector<std::size_t>(load.players.size(), kNone));
+                at = periods.rbegin();
+            }
+            auto& w = at->second[s.player];
             if (w == kNone || s.score > load.scores[w].score) w = i;
         }
+    }
+
+    // Rows go in in key order (player id first), so each primary key grows at its right edge
+    // instead of splitting pages all over.
+    std::vector<std::size_t> byId(load.players.size());
+    for (std::size_t i = 0; i < byId.size(); ++i) byId[i] = i;
+    std::sort(byId.begin(), byId.end(), [&](std::size_t a, std::size_t b) { return load.players[a].id < load.players[b].id; });
+    std::vector<std::size_t> scoresById;
+    // The scores in their players' order, each player's in the order given.
+    std::vector<std::size_t> firstOf(load.players.size() + 1, 0);
+    {
+        std::vector<std::size_t> place(load.players.size());
+        for (std::size_t n = 0; n < byId.size(); ++n) place[byId[n]] = n;
+        for (const auto& s : load.scores) ++firstOf[place[s.player] + 1];
+        for (std::size_t n = 1; n < firstOf.size(); ++n) firstOf[n] += firstOf[n - 1];
+        std::vector<std::size_t> next(firstOf.begin(), firstOf.end() - 1);
+        scoresById.assign(load.scores.size(), 0);
+        for (std::size_t i = 0; i < load.scores.size(); ++i) scoresById[next[place[load.scores[i].player]]++] = i;
     }
 
     // One COPY per table (per span for the bests) on connections of their own, at once; each
@@ -350,8 +392,9 @@ void SharedStore::Load(const BulkLoad& load) {
     };
     std::vector<Part> parts;
     parts.push_back({"COPY match3_players (id, public_key, name) FROM STDIN",
-                     CopySource(load.players.size(), [&](std::string& out, std::size_t i) {
-                         CopyRow(out, load.players[i].id, Hex(load.players[i].publicKey), load.players[i].name);
+                     CopySource(load.players.size(), [&](std::string& out, std::size_t n) {
+                         const Player& p = load.players[byId[n]];
+                         CopyRow(out, p.id, Hex(p.publicKey), p.name);
                      })});
     parts.push_back({"COPY match3_nonces (value, player_id, board, seed, issued_at_ms) FROM STDIN",
                      CopySource(load.nonces.size(), [&](std::string& out, std::size_t i) {
@@ -359,7 +402,8 @@ void SharedStore::Load(const BulkLoad& load) {
                          CopyRow(out, n.value, n.playerId, n.board, std::to_string(n.seed), std::to_string(n.issuedAtMs));
                      })});
     parts.push_back({"COPY match3_submits (player_id, submit_id, board, score, tie, received_at_ms, periods) FROM STDIN",
-                     CopySource(load.scores.size(), [&](std::string& out, std::size_t i) {
+                     CopySource(load.scores.size(), [&](std::string& out, std::size_t n) {
+                         const std::size_t i = scoresById[n];
                          const auto& s = load.scores[i];
                          CopyRow(out, load.players[s.player].id, s.submitId, load.board, std::to_string(s.score), tieOf(i),
                                  std::to_string(s.receivedAtMs), TextArray(s.periods));
@@ -367,7 +411,8 @@ void SharedStore::Load(const BulkLoad& load) {
     for (std::size_t span = 0; span < kSpanCount; ++span) {
         for (const auto& [period, winner] : winners[span]) {
             parts.push_back({"COPY match3_bests (board, span, period, player_id, score, tie) FROM STDIN",
-                             CopySource(winner.size(), [&, span, &period = period, &winner = winner](std::string& out, std::size_t p) {
+                             CopySource(winner.size(), [&, span, &period = period, &winner = winner](std::string& out, std::size_t n) {
+                                 const std::size_t p = byId[n];
                                  if (winner[p] == kNone) return;
                                  CopyRow(out, load.board, std::to_string(span), period, load.players[p].id,
                                          std::to_string(load.scores[winner[p]].score), tieOf(winner[p]));
@@ -415,6 +460,10 @@ void SharedStore::Load(const BulkLoad& load) {
             throw StoreUnavailable(e.what());
         }
     }
+
+    // The planner learns of the new rows now rather than at autovacuum's next round, so the
+    // rebuild's pages are read along the primary key instead of by scanning the table.
+    Record([](PgConnection& db) { db.exec("ANALYZE match3_players, match3_submits, match3_bests, match3_nonces"); });
 
     // Then the indexes, from the record, each on a thread of its own.
     std::vector<BoardKey> keys;

@@ -20,7 +20,9 @@ struct SharedStoreOptions {
     std::string postgres;                // a libpq connection string
     std::vector<RedisEndpoint> redis;    // one Redis, or (with `cluster`) the cluster's seeds
     bool cluster = false;
-    std::vector<std::string> boards;     // whose current indexes are checked against the record
+    // The boards served: their current indexes are checked against the record, and a rename
+    // reaches their names.
+    std::vector<std::string> boards;
     int checkEverySeconds = 5;
     // Bests younger than this may still be on their way to the index: a check leaves them be.
     std::int64_t settledMs = 2000;
@@ -55,7 +57,8 @@ public:
 
 private:
     std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) override;
-    void ForEachBest(const BoardKey& key, const std::function<void(const std::vector<IndexedBest>&)>& slice) override;
+    void ForEachBest(const BoardKey& key, bool withNames,
+                     const std::function<void(const std::vector<IndexedBest>&)>& slice) override;
 
     // Runs f on a pooled PostgreSQL connection; any failure of the record is StoreUnavailable.
     template <typename F>
@@ -64,7 +67,7 @@ private:
     template <typename F>
     decltype(auto) Index(F&& f);
 
-    std::vector<Entry> Named(const std::vector<RankedBest>& ranked);
+    std::vector<Entry> Named(const std::string& board, const std::vector<RankedBest>& ranked);
     void CheckLoop();
 
     SharedStoreOptions options_;

@@ -31,8 +31,17 @@ struct Model {
 void ExpectSameOrder(const RankIndex& index, const Model& model) {
     const std::vector<Item> sorted = model.Sorted();
     ASSERT_EQ(index.Size(), sorted.size());
+    const std::vector<Item> all = index.Slice(0, sorted.size() + 5);
+    ASSERT_EQ(all.size(), sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const Item at = index.At(i);
+        ASSERT_EQ(all[i].member, at.member);
+        if (i % 97 == 0) {
+            // A slice from anywhere is the same run of the order.
+            const std::vector<Item> slice = index.Slice(i, 11);
+            ASSERT_EQ(slice.size(), std::min<std::size_t>(11, sorted.size() - i));
+            for (std::size_t k = 0; k < slice.size(); ++k) ASSERT_EQ(slice[k].member, sorted[i + k].member);
+        }
         ASSERT_EQ(at.member, sorted[i].member) << "position " << i;
         ASSERT_EQ(at.score, sorted[i].score);
         ASSERT_EQ(index.PositionOf(at.member), i);
@@ -62,6 +71,8 @@ TEST(RankIndex, EqualScoresRankTheEarlierTieFirstAndKeepTheBest) {
     EXPECT_EQ(index.CountBefore(2000, 0), 0u);
     EXPECT_EQ(index.CountBefore(-1, 0), 3u);
     EXPECT_THROW(index.At(3), std::out_of_range);
+    EXPECT_TRUE(index.Slice(3, 5).empty());
+    EXPECT_TRUE(index.Slice(0, 0).empty());
 }
 
 TEST(RankIndex, RandomOffersMatchASortedModel) {

@@ -5,6 +5,8 @@
 // them.
 #include <gtest/gtest.h>
 
+#include "server/store/shared/PgConnection.h"
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -25,6 +27,13 @@ inline std::string freshTag(const std::string& prefix) {
 // The same server, another database: MATCH3_PG is a URI (postgresql://user@host:port/db).
 inline std::string withDatabase(const std::string& uri, const std::string& database) {
     return uri.substr(0, uri.rfind('/') + 1) + database;
+}
+
+// A database of its own on the services' PostgreSQL, as a new deployment starts with.
+inline std::string freshDatabase() {
+    const std::string name = freshTag("m3fresh");
+    server::shared::PgConnection(setting("MATCH3_PG")).exec("CREATE DATABASE " + name);  // letters and digits of ours
+    return withDatabase(setting("MATCH3_PG"), name);
 }
 
 } // namespace shared_services

@@ -29,6 +29,7 @@ protected:
         options.redis = parseEndpoints(shared_services::setting("MATCH3_REDIS"));
         options.checkEverySeconds = 0;
         board = shared_services::freshTag("f");
+        options.boards = {board};
     }
 
     std::string NewPlayer(SharedStore& s) {
@@ -104,8 +105,9 @@ TEST_F(SharedStoreFaultTest, PostgresRefusingConnectionsIsAClear503AndNothingIsA
                 EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
             }
         }
-        EXPECT_THROW(store.RankOf(All(), ann), StoreUnavailable) << "names come from PostgreSQL: no half answer";
-        EXPECT_EQ(store.Total(All()), 1u) << "the index took nothing the record did not";
+        // Reads go on from the index, which took nothing the record did not.
+        EXPECT_EQ(store.RankOf(All(), ann)->score, 5);
+        EXPECT_EQ(store.Total(All()), 1u);
 
         admin.exec("ALTER DATABASE " + db + " ALLOW_CONNECTIONS true");
         EXPECT_EQ(Send(store, ann, 50, "a2", nonce).outcome, SubmitOutcome::Accepted) << "nothing of it was recorded before";

@@ -69,6 +69,7 @@ protected:
         options.checkEverySeconds = 0;  // the tests check when they mean to
         options.settledMs = 0;
         board = shared_services::freshTag("b");
+        options.boards = {board};
         store = Open();
         database = std::string(PgConnection(options.postgres).exec("SELECT current_database()").text(0, 0));
     }
@@ -266,15 +267,19 @@ TEST_P(SharedStoreTest, AnIndexLostOrBehindIsRebuiltFromTheRecordWithTheSameAnsw
     const std::unique_ptr<RedisLink> redis = RawLink();
     const RankKeys day = KeysOf(database, Key(Span::Day));
 
-    // Gone, as after a restart with nothing saved: the next read rebuilds it.
-    redis->run(day.index, {{"DEL", day.index}, {"DEL", day.mark}});
+    // Gone, as after a restart with nothing saved: the next read rebuilds it, and the names
+    // come from the record.
+    redis->run(day.index, {{"DEL", day.index}, {"DEL", day.mark}, {"DEL", day.names}});
     EXPECT_EQ(Pages(*store, Span::Day, 6).size(), before.size());
     const auto rebuilt = Pages(*store, Span::Day, 6);
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(rebuilt[i].playerId, before[i].playerId);
         EXPECT_EQ(rebuilt[i].rank, before[i].rank);
         EXPECT_EQ(rebuilt[i].tie, before[i].tie);
+        EXPECT_EQ(rebuilt[i].name, before[i].name);
     }
+    EXPECT_EQ(redis->run(day.names, RedisCommand{"HLEN", day.names}).integer, static_cast<std::int64_t>(before.size()))
+        << "and go back to Redis";
 
     // Gone again, and a submit comes first: its own rank is already the rebuilt index's.
     redis->run(day.index, {{"DEL", day.index}, {"DEL", day.mark}});
@@ -282,17 +287,19 @@ TEST_P(SharedStoreTest, AnIndexLostOrBehindIsRebuiltFromTheRecordWithTheSameAnsw
     EXPECT_EQ(Send(*store, late, 1000, "l").rank[static_cast<std::size_t>(Span::Day)], 1u);
     EXPECT_EQ(store->Total(Key(Span::Day)), before.size() + 1);
 
-    // Behind, as after a restart from an older snapshot: entries missing, the mark old. The
-    // all-time board is one a server checks whatever the date.
+    // Behind, as after a restart from an older snapshot: entries missing, the mark old. A
+    // server checks its boards' all-time index whatever the date.
     const RankKeys all = KeysOf(database, Key(Span::All));
     redis->run(all.index, {{"ZREM", all.index, players[3], players[4]}, {"ZADD", all.mark, "1", "m"}});
     EXPECT_EQ(store->Total(Key(Span::All)), before.size() - 1) << "not yet noticed";
-    options.boards = {board};
     Open()->CheckIndexes();
     EXPECT_EQ(store->Total(Key(Span::All)), before.size() + 1);
 }
 
 TEST_P(SharedStoreTest, ABulkLoadLandsInTheRecordAndTheIndexAndRefusesPlayersThatExist) {
+    // On a new database, whose tie sequence has never been used.
+    options.postgres = shared_services::freshDatabase();
+    store = Open();
     BulkLoad load;
     load.board = board;
     for (int i = 0; i < 2500; ++i)
@@ -317,6 +324,16 @@ TEST_P(SharedStoreTest, ABulkLoadLandsInTheRecordAndTheIndexAndRefusesPlayersTha
     EXPECT_THROW(store->Load(again), std::invalid_argument);
     EXPECT_FALSE(store->FindPlayer(again.players[1].id)) << "nothing of a refused load is written";
     EXPECT_EQ(store->Total(Key(Span::All)), 2500u);
+
+    // The load's ties were the sequence's first, in the order given (player 0 scored first),
+    // and the next submit's comes after all of them.
+    const std::string next = NewPlayer(*store, "Next");
+    Send(*store, next, 0, "n");
+    const auto board = Pages(*store, Span::All, 1000);
+    EXPECT_EQ(store->RankOf(Key(Span::All), load.players[0].id)->tie, 1u);
+    EXPECT_EQ(store->RankOf(Key(Span::All), load.players[5].id)->tie, load.scores.size()) << "its second, better score";
+    EXPECT_EQ(board.back().playerId, next);
+    EXPECT_GT(board.back().tie, load.scores.size());
 }
 
 TEST_P(SharedStoreTest, RegistersAKeyOnceAndRefusesScoresBeyondWhatTheIndexRanksExactly) {
