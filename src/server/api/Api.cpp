@@ -290,7 +290,8 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     submit.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
     submit.receivedAtMs = clock_.NowMs();
     submit.periods = PeriodsOf(submit.receivedAtMs);
-    if (settings_.replays) {
+    // A score of 0 is the least any game reaches: there is nothing in it to forge.
+    if (settings_.replays && submit.score > 0) {
         auto record = body.find("record");
         if (record == body.end() || !record->is_string())
             throw BadRequest("record must carry the game's record (base64): this board counts only replayed games");
