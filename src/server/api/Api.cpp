@@ -119,6 +119,10 @@ ApiResponse Api::Handle(const ApiRequest& request) {
         response = JsonAnswer(
             503, json{{"error", {{"code", "unavailable"}, {"message", "the leaderboard is unavailable; try again later"}}}});
         LogLine("refused 503 unavailable " + request.method + " " + request.target.substr(0, 200) + ": " + e.what());
+    } catch (const std::exception& e) {
+        // A fault of ours: the request gets a clear answer and the server goes on.
+        response = JsonAnswer(500, json{{"error", {{"code", "internal"}, {"message", "the server failed on this request"}}}});
+        LogLine("failed 500 internal " + request.method + " " + request.target.substr(0, 200) + ": " + e.what());
     }
     if (!request.origin.empty()) {
         response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
