@@ -1,6 +1,8 @@
 #include "engine/RunContext.h"
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -28,10 +30,16 @@ RunContext::~RunContext() {
     }
     // While still current: the services let go of their back-key takers and the store
     // flushes while this run is the one they belong to; the slots go last numbered first.
+    // Writes still waiting (after a flush that failed) would otherwise be lost without a word.
     while (!slots_.empty()) {
         std::shared_ptr<void> last = std::move(slots_.back());
         slots_.pop_back();
         last.reset();
+    }
+    try {
+        preferences->Flush();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Preference store: the writes still waiting at the end of the run could not be saved (") + e.what() + ")");
     }
     preferences.reset();
     g_current = enclosing_;

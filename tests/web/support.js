@@ -165,6 +165,31 @@ async function startGame(page) {
 async function stored(page) {
   await page.waitForFunction(() => !window.match3Figures().syncing, { timeout: 10000 });
 }
+// A tab opened while another holds the game: it says so and waits to be asked to play here.
+async function openElsewhere(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  page.logs = [];
+  page.on("console", (message) => page.logs.push(message.text()));
+  page.on("pageerror", (error) => page.logs.push("page error: " + error.message));
+  await page.goto(url, { waitUntil: "load" });
+  await elsewhereShown(page);
+  return page;
+}
+// The page says the game is in another tab, and has not started (or has stopped) there.
+async function elsewhereShown(page) {
+  await page.waitForFunction(() => {
+    const box = document.getElementById("elsewhere");
+    return box && getComputedStyle(box).display !== "none" && /The game is open in another tab/.test(box.textContent);
+  }, { timeout: 20000 });
+}
+async function playHere(page) {
+  await page.click("#play-here");
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+}
+module.exports.openElsewhere = openElsewhere;
+module.exports.elsewhereShown = elsewhereShown;
+module.exports.playHere = playHere;
 module.exports.cssPoint = cssPoint;
 module.exports.tap = tap;
 module.exports.tapControl = tapControl;
