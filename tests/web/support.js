@@ -14,12 +14,13 @@ const types = {
 
 // Serves the site (or `options.root`, which may be changed while it serves) as a static
 // host would, sending a file's brotli or gzip copy made by the build to a browser that takes
-// it; `served` counts the bytes put on the wire, by file. Each file is revalidated on every
+// it; `served` counts the bytes put on the wire, by file (`firstServed` those of each file's
+// first answer, before the service worker fetches its own copies). Each file is revalidated on every
 // load unless `options.maxAge` lets browsers keep it that many seconds, as many hosts do.
 // The types are those a host must send (the program as application/wasm, so that the browser
 // compiles it as it arrives).
 function serve(options = {}) {
-  const served = new Map();
+  const served = new Map(), firstServed = new Map();
   const site = { root: options.root || root };
   const caching = options.maxAge ? "max-age=" + options.maxAge : "no-cache";
   const server = http.createServer((request, response) => {
@@ -51,6 +52,7 @@ function serve(options = {}) {
     }
     if (!body) body = fs.readFileSync(full);
     served.set(file, (served.get(file) || 0) + body.length);
+    if (!firstServed.has(file)) firstServed.set(file, body.length);
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers);
     // `options.trickle` sends the program in pieces, a piece every so many milliseconds, as a
@@ -71,7 +73,7 @@ function serve(options = {}) {
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
     resolve({
-      site, url: "http://127.0.0.1:" + server.address().port + "/", served,
+      site, url: "http://127.0.0.1:" + server.address().port + "/", served, firstServed,
       close: () => server.close(), closeAll: () => server.closeAllConnections(),
     });
   }));

@@ -588,7 +588,8 @@
     }
     return true;
   };
-  window.match3Figures = () => ({
+  // Until the game has started (the program may still be on its way) there is nothing to ask.
+  window.match3Figures = () => !window.match3Ready ? { frames: 0 } : ({
     frames: Module.match3Frames,
     firstFrameMs: Module.match3FirstFrameMs,
     frameWorkMs: Module._match3_frame_work(),
