@@ -250,6 +250,13 @@ std::string MakeFresh(const std::filesystem::path& file, const Layout& layout, c
     return {};
 }
 
+// A log with something in it: SQLite reads the store through it.
+bool LogIsThere(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+    return !ec && size > 0;
+}
+
 std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
@@ -319,7 +326,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     if (use == Use::Game && !store.lock_) {
         Log::Error(name + ": " + lockProblem + "; the data folder is not ours to write, and " + lost);
         if (!exists) return store;
-        Checked read = CheckWithRetries(file, layout, Use::Read, std::filesystem::exists(file.string() + "-wal"));
+        Checked read = CheckWithRetries(file, layout, Use::Read, LogIsThere(file));
         if (read.verdict == Verdict::Ready) store.rows_ = std::move(read.rows);
         store.present_ = read.verdict == Verdict::Ready;
         return store;
@@ -336,7 +343,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     }
 
     const Snapshot found = use == Use::Game ? Snapshot::Of(file) : Snapshot{};
-    const bool logThere = std::filesystem::exists(file.string() + "-wal") && std::filesystem::file_size(file.string() + "-wal") > 0;
+    const bool logThere = LogIsThere(file);
     if (use == Use::Game && found.wal)
         if (std::string problem = WalProblem(*found.wal); !problem.empty()) {
             const KeptCopy kept = KeepCopy(file, "damaged", found, kCopiesKept);
