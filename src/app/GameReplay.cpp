@@ -56,6 +56,7 @@ void ApplyView(Engine& engine, const replay::RecordedView& view) {
     engine.SetScreenSize(view.width, view.height);
     engine.pixelsPerUnit = view.pixelsPerUnit;
     engine.cameraCenter = {view.cameraX, view.cameraY};
+    engine.SetSafeInsets({view.insetLeft, view.insetRight, view.insetTop, view.insetBottom});
 }
 
 }  // namespace

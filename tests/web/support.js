@@ -200,8 +200,8 @@ module.exports.stored = stored;
 
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
-// removes the folder, and a test process that ends any other way takes it along. The game
-// sends no records of its games with its scores, so the server ranks them without replaying.
+// removes the folder, and a test process that ends any other way takes it along. It takes the
+// scores unreplayed: the replay of the browser's records is the server's tests' business.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
