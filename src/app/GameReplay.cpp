@@ -5,20 +5,14 @@
 #include <optional>
 
 #include "app/GameRecorder.h"
+#include "app/ScratchRun.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
-#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/RunContext.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "hearts_items/ItemManager.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
-#include "services/AdService.h"
-#include "services/GamesService.h"
-#include "services/standin/HouseAds.h"
-#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -78,13 +72,8 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
         return result;
     }
 
-    // A run of its own: nothing of the replay is kept, and nothing of the caller's run reaches it.
-    RunContext run;
-    run.logMinimum = LogLevel::Error;
-    ClassWide::ResetAll();
-    Preferences::Install(PreferenceStore::InMemory());
-    ads::Install(std::make_unique<HouseAds>());
-    games::Install(std::make_shared<LocalGames>());
+    // Nothing of the replay is kept, and nothing of the caller's run reaches it.
+    ScratchRun run;
 
     HeadlessBackend backend(60, record.view.width, record.view.height);
     Engine& engine = backend.engine();
