@@ -77,6 +77,9 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
 
     HeadlessBackend backend(60, record.view.width, record.view.height);
     Engine& engine = backend.engine();
+    // Nobody watches a replay here: what is only there to be seen skips its work, and the
+    // rules do not notice (the tests replay games recorded with everything drawn).
+    engine.framesSeen = false;
     RegisterGameScenes(engine.Scenes());
     engine.StartClocksAt(record.startGameTime, record.startMilliseconds, record.startFrame);
     ApplyView(engine, record.view);
