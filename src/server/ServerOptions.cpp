@@ -57,7 +57,7 @@ bool HoldsPassword(std::string_view conninfo) {
 std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
            "                     [--pg CONNINFO (--redis HOST:PORT | --redis-cluster HOST:PORT,...)]\n"
-           "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--static DIR] [--boards main,daily,...] [--daily-secret FILE] [--threads N]\n"
            "                     [--timeout-ms N] [--replay on|off] [--replayer PATH] [--replayers N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
@@ -69,6 +69,8 @@ std::string ServerUsage() {
            "  --redis HOST:PORT    postgres store: the rank index on one Redis\n"
            "  --redis-cluster LIST postgres store: the rank index on a Redis Cluster (some of its nodes)\n"
            "  --static DIR         also serve the web build's files from DIR\n"
+           "  --daily-secret FILE  the secret the daily deal's seeds come from (default DATA/daily-secret,\n"
+           "                       made with random bytes when missing; every server of a store shares it)\n"
            "  --timeout-ms N       cut off a client whose request or read of an answer takes longer (10000)\n"
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
@@ -117,6 +119,9 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
         } else if (flag == "--boards") {
             options.boards = SplitCommas(value);
             ok = !options.boards.empty();
+        } else if (flag == "--daily-secret") {
+            options.dailySecretFile = std::string(value);
+            ok = !options.dailySecretFile.empty();
         } else if (flag == "--threads") {
             ok = ParseNumber(value, options.threads) && options.threads <= 1024;
         } else if (flag == "--timeout-ms") {

@@ -18,7 +18,10 @@ struct ServerOptions {
     std::string redis;
     std::string redisCluster;
     std::optional<std::string> staticDir;
-    std::vector<std::string> boards{"main"};
+    std::vector<std::string> boards{"main", "daily"};
+    // The daily deal's secret (made with random bytes on first start); empty: DATA/daily-secret.
+    // Servers that share a store share this file too, or they deal different days.
+    std::string dailySecretFile;
     unsigned threads = 0;  // 0: a pool sized from the machine
     unsigned timeoutMs = 10'000;  // for each read and write; a slower client is cut off
     // Requests a second from one address, and signed requests a second from one player, each

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "server/BenchLoad.h"
+#include "server/Boards.h"
 #include "server/Log.h"
 #include "server/ServerOptions.h"
 #include "server/api/Api.h"
@@ -53,7 +54,7 @@ int Serve(const server::ServerOptions& options) {
     // Warm the current boards now, so the first reader does not wait for an index to be rebuilt.
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t entries = 0;
-    for (const std::string& board : options.boards) {
+    for (const std::string& board : server::StoredBoards(options.boards)) {
         for (server::Span span : server::kSpans) {
             entries += store->Total(server::BoardKey{board, span, server::PeriodOf(span, clock.NowMs())});
         }
@@ -66,6 +67,10 @@ int Serve(const server::ServerOptions& options) {
 
     server::ApiSettings settings;
     settings.boards = options.boards;
+    // Its bytes stay in memory: never logged, never in an answer.
+    settings.dailySecret = server::LoadOrMakeDailySecret(
+        options.dailySecretFile.empty() ? std::filesystem::path(options.dataDir) / "daily-secret"
+                                        : std::filesystem::path(options.dailySecretFile));
     settings.maxScore = options.maxScore > 0 ? options.maxScore : server::kDefaultMaxScore;
     settings.addressRate = options.addressRate;
     settings.playerRate = options.playerRate;
