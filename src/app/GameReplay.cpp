@@ -75,7 +75,8 @@ RecordPlayback::RecordPlayback(Engine& engine, const GameRecord& record, const R
     }
     RegisterGameScenes(engine.Scenes());
     engine.StartClocksAt(record.startGameTime, record.startMilliseconds, record.startFrame);
-    ApplyView(engine, record.view);
+    view_ = record.view;
+    ApplyView(engine, view_);
     Random::SeekTo({record.seed, record.draws});
     engine.Scenes().LoadNow(kGameScene);
 
@@ -119,7 +120,9 @@ bool RecordPlayback::Next() {
         return false;
     }
     const replay::RecordedFrame& frame = record_.frames[next_++];
-    if (frame.view) ApplyView(engine_, *frame.view);
+    // Every frame: a back end that draws the game places its own camera between frames.
+    if (frame.view) view_ = *frame.view;
+    ApplyView(engine_, view_);
     for (const RecordedInput& input : frame.inputs) {
         if (input.immediate)
             engine_.HandleNow(EngineEventOf(input));

@@ -62,6 +62,7 @@ private:
     const replay::GameRecord& record_;
     ReplayLimits limits_;
     ReplayResult result_;
+    replay::RecordedView view_;  // the layout the next frame is played on
     std::size_t next_ = 0;
     bool done_ = false;
     const GUIManager* gui_ = nullptr;

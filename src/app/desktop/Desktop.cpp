@@ -8,6 +8,7 @@
 
 #include "app/BestGameRecord.h"
 #include "app/GameSession.h"
+#include "app/WatchedGame.h"
 #include "backends/native/NativeNetwork.h"
 #include "backends/sdl/GifFile.h"
 #include "app/desktop/ScreenScript.h"
@@ -159,6 +160,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
         GameRecorder recorder(backend.engine(), KeepIfBest);
+        OfferWatching(backend.engine());
         scenes.LoadNow(FirstScene(scenes, kMenuScene));
         backend.Run();
     } catch (const DesktopError& e) {

@@ -12,6 +12,7 @@
 #include "app/BestGameRecord.h"
 #include "app/GameSession.h"
 #include "app/StateView.h"
+#include "app/WatchedGame.h"
 #include "backends/web/WebBackend.h"
 #include "backends/web/WebHost.h"
 #include "backends/web/WebNetwork.h"
@@ -75,6 +76,7 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     SceneManager& scenes = game->backend->engine().Scenes();
     RegisterGameScenes(scenes);
     game->recorder = std::make_unique<GameRecorder>(game->backend->engine(), KeepIfBest);
+    OfferWatching(game->backend->engine());
     scenes.LoadNow(kMenuScene);
     return 1;
 }
