@@ -26,8 +26,9 @@ RunContext::~RunContext() {
         Log::Error("a run was dropped while a later one was still current");
         std::abort();
     }
-    // While still current: the services let go of their back-key takers and the store
-    // flushes while this run is the one they belong to; the slots go last numbered first.
+    // While still current, the slots go, the last made first: the services let go of their
+    // back-key takers in the run they belong to. Then the store closes. It flushes nothing
+    // here; every saving operation has flushed already.
     while (!slots_.empty()) {
         std::shared_ptr<void> last = std::move(slots_.back());
         slots_.pop_back();
