@@ -107,6 +107,9 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
         ~ForgetListener() { BoardManager::onColumnCredited = nullptr; }
     } forget;
 
+    // Looked up once: the HUD lives as long as its scene, and a scene made since means the game was left.
+    const GUIManager* gui = engine.Scenes().FindActive<GUIManager>();
+    const std::uint64_t scene = engine.Scenes().ScenesMade();
     const auto wallStart = std::chrono::steady_clock::now();
     for (const replay::RecordedFrame& frame : record.frames) {
         if (GameManager::gameOver) break;  // the game ended: later frames belong to no game
@@ -120,8 +123,9 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
         engine.RunFrame(frame.dt, frame.milliseconds);
         ++result.frames;
         result.maxCombo = std::max(result.maxCombo, BoardManager::combo);
+        if (engine.Scenes().ScenesMade() != scene) break;  // the game was left, its HUD with it
         // Read each frame: a game left with the back key takes its HUD along.
-        if (const GUIManager* gui = engine.Scenes().FindActive<GUIManager>()) {
+        if (gui) {
             result.score = gui->Score();
             result.moves = gui->MovesMade();
         }
@@ -131,7 +135,6 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
             result.refusal = "the replay took longer than " + std::to_string(limits.maxWallSeconds) + " s";
             return result;
         }
-        if (engine.Scenes().ActiveName() != kGameScene) break;  // the game was left
     }
     result.ended = GameManager::gameOver;
     result.accepted = true;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/AutoplayBot.h"
+#include "app/BestGameRecord.h"
 #include "app/GameRecorder.h"
 #include "app/GameReplay.h"
 #include "app/GameSession.h"
@@ -398,8 +399,10 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
     } restoreClock;
 
     RegisterGameScenes(backend.engine().Scenes());
-    std::optional<GameRecorder> recorder;
-    if (records) recorder.emplace(backend.engine(), [&](GameRecorder::Finished&& finished) { records->Write(finished); });
+    GameRecorder recorder(backend.engine(), [&](GameRecorder::Finished&& finished) {
+        KeepIfBest(finished);
+        if (records) records->Write(finished);
+    });
     backend.engine().Scenes().LoadNow(kMenuScene);
     Player player(backend, seed ^ 0x9e3779b97f4a7c15ULL, options.chaos);
 

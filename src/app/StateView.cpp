@@ -9,6 +9,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
@@ -64,6 +65,47 @@ std::string ControlsJson(Engine& engine, const Scene& scene) {
     }
     out << "}";
     return out.str();
+}
+
+// A rectangle on the engine's screen (y up): left, bottom, right, top.
+std::string ScreenRect(Vec2 low, Vec2 high) {
+    std::ostringstream out;
+    out << "[" << low.x << "," << low.y << "," << high.x << "," << high.y << "]";
+    return out.str();
+}
+
+// Where each shown button takes a press, on the engine's screen (y up): left, bottom, right,
+// top, by its object's name.
+std::string HitAreasJson(Engine& engine, const Scene& scene) {
+    std::ostringstream out;
+    out << "{";
+    bool first = true;
+    for (const auto& object : scene.Objects()) {
+        const Button* button = object->Find<Button>();
+        const LayoutRect* rect = object->Find<LayoutRect>();
+        if (!button || !rect || object->IsDestroyed() || !object->IsActive()) continue;
+        const Button::HitArea area = button->HitAreaOf(*rect);
+        out << (first ? "" : ",") << Quoted(object->name) << ":"
+            << ScreenRect(engine.CanvasToScreen(area.centre - area.size * 0.5f), engine.CanvasToScreen(area.centre + area.size * 0.5f));
+        first = false;
+    }
+    out << "}";
+    return out.str();
+}
+
+// The banner as shown, and the board, laid out in the world.
+std::string BannerJson(Engine& engine, const Scene& scene) {
+    const SceneObject* band = scene.FindObject("HouseAdBanner");
+    const LayoutRect* rect = band && !band->IsDestroyed() && band->IsActive() ? band->Find<LayoutRect>() : nullptr;
+    if (!rect) return "null";
+    Vec2 centre = band->WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
+    return ScreenRect(engine.CanvasToScreen(centre - half), engine.CanvasToScreen(centre + half));
+}
+std::string BoardRectJson(Engine& engine, const BoardManager& board) {
+    const LayoutRect* rect = board.Object().Find<LayoutRect>();
+    if (!rect) return "null";
+    Vec2 centre = board.Object().WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
+    return ScreenRect(engine.WorldToScreen(centre - half), engine.WorldToScreen(centre + half));
 }
 
 // The leaderboard's screen as the player reads it: its notice, its rows ("1. Ann 900"), the
@@ -136,6 +178,9 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"swap\":" << (board ? SwapJson(engine, *board) : "null");
     out << ",\"screen\":[" << engine.ScreenWidth() << "," << engine.ScreenHeight() << "]";
     out << ",\"controls\":" << (scene ? ControlsJson(engine, *scene) : "{}");
+    out << ",\"hitAreas\":" << (scene ? HitAreasJson(engine, *scene) : "{}");
+    out << ",\"banner\":" << (scene ? BannerJson(engine, *scene) : "null");
+    out << ",\"boardRect\":" << (board ? BoardRectJson(engine, *board) : "null");
     out << ",\"leaderboard\":" << (scene ? LeaderboardJson(*scene) : "null");
     out << "}";
     return out.str();

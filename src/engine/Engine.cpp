@@ -56,15 +56,26 @@ void Engine::SetScreenSize(int width, int height) {
     screenHeight_ = std::max(1, height);
 }
 
-Vec2 Engine::ScreenToWorld(Vec2 screen) const {
-    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-    return (screen - centre) / pixelsPerUnit + cameraCenter;
+ScreenArea Engine::SafeArea() const {
+    const float w = static_cast<float>(screenWidth_), h = static_cast<float>(screenHeight_);
+    // Insets that leave less than a pixel are not the platform's to take.
+    const float left = std::clamp(safeInsets_.left, 0.0f, w * 0.5f), right = std::clamp(safeInsets_.right, 0.0f, w * 0.5f);
+    const float top = std::clamp(safeInsets_.top, 0.0f, h * 0.5f), bottom = std::clamp(safeInsets_.bottom, 0.0f, h * 0.5f);
+    const Vec2 size{std::max(1.0f, w - left - right), std::max(1.0f, h - top - bottom)};
+    return {{left + size.x * 0.5f, bottom + size.y * 0.5f}, size};
 }
 
-Vec2 Engine::WorldToScreen(Vec2 world) const {
-    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-    return (world - cameraCenter) * pixelsPerUnit + centre;
+ScreenArea Engine::LayoutArea() const {
+    ScreenArea safe = SafeArea();
+    // A banner keeps at most a third of the height.
+    const float top = std::clamp(bannerTop_, 0.0f, safe.size.y / 3), bottom = std::clamp(bannerBottom_, 0.0f, safe.size.y / 3);
+    const float height = std::max(1.0f, safe.size.y - top - bottom);
+    return {{safe.centre.x, safe.centre.y - safe.size.y * 0.5f + bottom + height * 0.5f}, {safe.size.x, height}};
 }
+
+Vec2 Engine::ScreenToWorld(Vec2 screen) const { return (screen - LayoutArea().centre) / pixelsPerUnit + cameraCenter; }
+
+Vec2 Engine::WorldToScreen(Vec2 world) const { return (world - cameraCenter) * pixelsPerUnit + LayoutArea().centre; }
 
 float Engine::CanvasScale() const {
     const CanvasScaler* scaler = scaler_.Get();
@@ -72,18 +83,14 @@ float Engine::CanvasScale() const {
         scaler_ = scenes_.FindActive<CanvasScaler>();
         scaler = scaler_.Get();
     }
-    return scaler ? scaler->ScaleFor(screenWidth_, screenHeight_) : 1.0f;
+    if (!scaler) return 1.0f;
+    const ScreenArea area = LayoutArea();
+    return scaler->ScaleFor(area.size.x, area.size.y);
 }
 
-Vec2 Engine::ScreenToCanvas(Vec2 screen) const {
-    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-    return (screen - centre) / CanvasScale();
-}
+Vec2 Engine::ScreenToCanvas(Vec2 screen) const { return (screen - LayoutArea().centre) / CanvasScale(); }
 
-Vec2 Engine::CanvasToScreen(Vec2 canvas) const {
-    Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-    return canvas * CanvasScale() + centre;
-}
+Vec2 Engine::CanvasToScreen(Vec2 canvas) const { return canvas * CanvasScale() + LayoutArea().centre; }
 
 void Engine::RequestQuit() { quitRequested_ = true; }
 
@@ -210,8 +217,11 @@ SceneObject* Engine::HitTest(Vec2 screen) const {
         if (!object->IsActiveSelf()) return;
         if (auto* rect = object->Find<LayoutRect>()) {
             auto* image = object->Find<UiImage>();
-            bool takesPress = object->Find<Button>() || (image && image->blocksPointer);
-            if (takesPress && rect->ContainsWorldPoint(canvasPoint)) hit = object;
+            if (auto* button = object->Find<Button>()) {
+                if (button->HitAreaOf(*rect).Contains(canvasPoint)) hit = object;
+            } else if (image && image->blocksPointer && rect->ContainsWorldPoint(canvasPoint)) {
+                hit = object;
+            }
         }
         for (SceneObject* child : object->Children()) walk(child);
     };

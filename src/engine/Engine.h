@@ -32,6 +32,17 @@
 #include "engine/TaskQueue.h"
 #include "engine/Tween.h"
 
+// Edges of the screen, in its pixels: what the platform keeps for itself (a notch, a home
+// indicator) or what lies over the game (a banner).
+struct ScreenInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+// A rectangle of the screen by its centre and size, in screen pixels (y up).
+struct ScreenArea {
+    Vec2 centre;
+    Vec2 size;
+};
+
 class CanvasScaler;
 class Engine;
 
@@ -87,6 +98,15 @@ public:
     float pixelsPerUnit = 1.0f;
     Vec2 ScreenToWorld(Vec2 screen) const;
     Vec2 WorldToScreen(Vec2 world) const;
+    // The layout fills the screen less the platform's safe-area insets and less a band kept
+    // for a banner, so that nothing of the game lies under them: the canvas is centred and
+    // scaled in this area, and the world's camera centred on it.
+    void SetSafeInsets(const ScreenInsets& insets) { safeInsets_ = insets; }
+    const ScreenInsets& SafeInsets() const { return safeInsets_; }
+    // Screen pixels kept free at the top and bottom inside the safe area (0: none).
+    void SetBannerBand(float top, float bottom) { bannerTop_ = top, bannerBottom_ = bottom; }
+    ScreenArea SafeArea() const;
+    ScreenArea LayoutArea() const;
     // Pixels per canvas unit, from the active canvas scaler (1 when there is none).
     float CanvasScale() const;
     Vec2 ScreenToCanvas(Vec2 screen) const;
@@ -154,6 +174,8 @@ private:
     std::uint64_t frame_ = 0;
     std::uint64_t pressCount_ = 0;
     int screenWidth_ = 1280, screenHeight_ = 1920;
+    ScreenInsets safeInsets_;
+    float bannerTop_ = 0, bannerBottom_ = 0;
 
     std::vector<InputEvent> events_;
     std::shared_ptr<TaskQueue> tasks_ = std::make_shared<TaskQueue>();
@@ -181,6 +203,9 @@ inline std::int64_t Milliseconds() { return Engine::Current().Milliseconds(); }
 namespace Screen {
 inline int Width() { return Engine::Current().ScreenWidth(); }
 inline int Height() { return Engine::Current().ScreenHeight(); }
+// The part of the screen the layout fills (Engine::LayoutArea).
+inline float LayoutWidth() { return Engine::Current().LayoutArea().size.x; }
+inline float LayoutHeight() { return Engine::Current().LayoutArea().size.y; }
 }  // namespace Screen
 
 namespace Keys {

@@ -1,5 +1,7 @@
 #include "persistence/SaveData.h"
 
+#include "persistence/TextCodec.h"
+
 #include <exception>
 #include <variant>
 
@@ -8,6 +10,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/Culture.h"
+#include "persistence/TextCodec.h"
 #include "persistence/zWrenDataPackString.h"
 
 namespace {
@@ -90,6 +93,29 @@ bool SaveData::SaveHighScore() {
     } catch (const std::exception& e) {
         Log::Warning(Failed("SaveData.SaveHiScore : ", e));
         return false;
+    }
+}
+
+void SaveData::SaveBestGameRecord(std::int32_t score, const std::string& record) {
+    try {
+        const std::vector<std::uint8_t> bytes(record.begin(), record.end());
+        Store().SetString(kBestRecordKey, std::to_string(score) + ":" + TextCodec::Base64Encode(bytes));
+        Store().Flush();
+    } catch (const std::exception& e) {
+        Log::Warning(Failed("SaveData.SaveBestGameRecord : ", e));
+    }
+}
+
+std::string SaveData::LoadBestGameRecord(std::int32_t score) {
+    try {
+        const std::string stored = Store().GetString(kBestRecordKey, "");
+        const std::string prefix = std::to_string(score) + ":";
+        if (stored.rfind(prefix, 0) != 0) return {};
+        const std::vector<std::uint8_t> bytes = TextCodec::Base64Decode(std::string_view(stored).substr(prefix.size()));
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+        Log::Warning(Failed("SaveData.LoadBestGameRecord : ", e));
+        return {};
     }
 }
 

@@ -23,6 +23,8 @@ public:
     static constexpr const char* kQuitTimeKey = "AppQuitTime";
     static constexpr const char* kRechargeKey = "RechargeRemainTime";
     static constexpr std::int32_t kInitialHearts = 5;
+    // The record of the game that set the best score: "SCORE:BASE64".
+    static constexpr const char* kBestRecordKey = "HiScoreGameRecord";
 
     static inline std::string SaveDate = "(non)";
     static inline std::int32_t HighScore = 0;
@@ -40,6 +42,10 @@ public:
     static bool LoadHighScore();
 
     // Never below 0; initValue when nothing is stored, 0 after a failure.
+    // The record of the game that reached score, kept for the leaderboard to send with it.
+    static void SaveBestGameRecord(std::int32_t score, const std::string& record);
+    // The kept record when it is the one of a game that reached score; empty otherwise.
+    static std::string LoadBestGameRecord(std::int32_t score);
     static std::int32_t LoadItemInfo(const std::string& itemName, std::int32_t initValue);
     static void SaveItemInfo(const std::string& itemName, std::int32_t itemAmount);
     static std::int32_t LoadHeartInfo();

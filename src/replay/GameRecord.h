@@ -19,7 +19,7 @@ namespace replay {
 
 // The rules' version: a record replays only on the rules it was made with. Raise it with any
 // change that can alter a game's outcome for the same inputs.
-inline constexpr std::uint32_t kRulesVersion = 1;
+inline constexpr std::uint32_t kRulesVersion = 2;
 
 // The screen the game was laid out on: its size and the camera's scale and place.
 struct RecordedView {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/BoardManager.h"
+#include "common/TouchTargets.h"
 #include "board/MoveHint.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -13,6 +14,7 @@
 #include "play/GUIManager.h"
 #include "play/PlayFeedback.h"
 #include "scenes/GameScene.h"
+#include "scenes/ShellParts.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -48,7 +50,9 @@ SceneObject& AddButton(Scene& scene, SceneObject& parent, const std::string& nam
     SceneObject& object = image.Object();
     auto& label = object.Add<TextLabel>();
     label.text = caption;
-    object.Add<AnimatedButton>().onClick.Add([action] { (GameManager::Instance()->*action)(); });
+    auto& button = object.Add<AnimatedButton>();
+    button.minimumHitSize = {kThumbTarget, kThumbTarget};
+    button.onClick.Add([action] { (GameManager::Instance()->*action)(); });
     return object;
 }
 
@@ -98,7 +102,7 @@ void BuildNoMovesNotice(Scene& scene, SceneObject& hud) {
 void BuildGameOverPanel(Scene& scene, SceneObject& hud, GUIManager& gui) {
     // Full screen and blocking, so that nothing behind it takes a press while it is up; larger
     // than the layout so that it also covers the margins of a window of another shape.
-    UiImage& shade = AddImage(scene, hud, "GameOverPanel", {0, 0, 0}, {4000, 4000}, "panel_shade");
+    UiImage& shade = AddImage(scene, hud, "GameOverPanel", {0, 0, 0}, shellparts::kFullScreen, "panel_shade");
     shade.color = {0, 0, 0, 0.6f};
     shade.blocksPointer = true;
     SceneObject& panel = shade.Object();

@@ -44,13 +44,17 @@ void BuildMenuScene(Scene& scene) {
     // A game costs a heart; with none left the notice says when the next one comes.
     AnimatedButton& play = BuildButton(scene, "PlayButton", canvas, {0, -160, 0}, {420, 170}, "button_play");
     hearts.playPulse = &play.Object().Add<GUISizePingPong>();
+    // Its picture pulses; where a thumb finds it does not.
+    play.steadyHitArea = true;
     play.onClick.Add([&hearts, &shell] { hearts.UseHeart([&shell] { shell.PlayGame(); }); });
 
-    ItemManager& item = BuildItemNode(scene, canvas, shell, {0, -400, 0});
+    // Far enough from the play button above and the switches below that each keeps a
+    // thumb's target of its own (kThumbTarget).
+    ItemManager& item = BuildItemNode(scene, canvas, shell, {0, -380, 0});
     AnimatedButton& more = BuildButton(scene, "GetItemsButton", *shell.mixItemManager, {150, 0, 0}, {90, 90}, "button_plus");
     more.onClick.Add([&item] { item.ShowPopup(); });
 
-    BuildSwitches(scene, canvas, shell, {0, -800, 0});
+    BuildSwitches(scene, canvas, shell, {0, -820, 0});
     BuildLeaderboardButton(scene, canvas, shell, {-420, -780, 0});
     // The shell hides its ranking button at every start; the Menu's own control, in the same
     // place, is how players reach the leaderboard.

@@ -1,5 +1,6 @@
 #include "scenes/ShellParts.h"
 
+#include "common/TouchTargets.h"
 #include "engine/Audio.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -21,8 +22,6 @@ namespace {
 // One source per clip, in the order of Clip.
 const char* const kClipNames[] = {"select", "swap", "clear", "use_item", "button", "buy_successed", "fail", "success", "tick"};
 
-// Large enough to cover the canvas on any aspect ratio.
-constexpr Vec2 kFullScreen{4000, 4000};
 
 void BuildSwitch(Scene& scene, const std::string& name, SceneObject& group, const std::string& picture,
                  Ref<Button>& slot, void (GameManager::*press)(), GameManager& shell) {
@@ -61,7 +60,9 @@ AnimatedButton& BuildButton(Scene& scene, const std::string& name, SceneObject& 
     object.localPosition = position;
     object.Add<LayoutRect>().size = size;
     object.Add<UiImage>().sprite = Sprite::Named(sprite);
-    return object.Add<AnimatedButton>();
+    auto& button = object.Add<AnimatedButton>();
+    button.minimumHitSize = {kThumbTarget, kThumbTarget};
+    return button;
 }
 
 void BuildLabel(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, const std::string& text,

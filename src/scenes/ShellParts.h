@@ -17,6 +17,9 @@ namespace shellparts {
 // Object names the bot and the tests find the controls by.
 inline const std::string kFader = "Fader";
 inline const std::string kItemPopup = "ItemPopup";
+// What covers the whole screen (the fader, a popup's and the game-over panel's shade) is
+// this large in canvas units: the whole page of any shape up to 6 : 1, landscape included.
+inline constexpr Vec2 kFullScreen{12000, 12000};
 
 GameManager& BuildManagers(Scene& scene);
 AnimatedButton& BuildButton(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, Vec2 size,

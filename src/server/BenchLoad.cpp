@@ -52,14 +52,16 @@ std::string LoadBench(ScoreStore& store, const Clock& clock, const BenchLoadPlan
     };
     std::vector<Request> prepared;
     prepared.reserve(signers > 0 ? plan.requests : 0);
+    const std::string record = plan.record.empty() ? "" : ",\"record\":\"" + EncodeBase64(plan.record) + "\"";
     for (std::size_t r = 0; r < plan.requests && signers > 0; ++r) {
         const std::size_t signer = r % signers;
         const Nonce nonce{RandomNonce(), load.players[signer].id, plan.board, RandomSeed(), now};
         load.nonces.push_back(nonce);
+        const std::int64_t score = plan.record.empty() ? random() % 60000 : plan.recordScore;
         prepared.push_back(Request{signer,
                                    "{\"board\":\"" + plan.board + "\",\"nonce\":\"" + nonce.value + "\",\"score\":" +
-                                       std::to_string(random() % 60000) + ",\"submit_id\":\"bench-" +
-                                       std::to_string(r) + "\"}",
+                                       std::to_string(score) + ",\"submit_id\":\"bench-" + std::to_string(r) + "\"" +
+                                       record + "}",
                                    {}});
     }
     // Signing is most of the preparation: every core takes a share.

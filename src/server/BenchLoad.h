@@ -16,6 +16,10 @@ struct BenchLoadPlan {
     std::string requestsFile;
     std::size_t requests = 0;
     std::size_t signers = 1000;
+    // When given: every submit carries this game's record and claims its score, so the
+    // submits are replayed as a player's are.
+    std::string record;
+    std::int64_t recordScore = 0;
 };
 
 // Writes the plan's players (one score each, in the current periods) into the store, and the

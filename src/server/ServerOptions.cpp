@@ -78,7 +78,9 @@ std::string ServerUsage() {
            "  --replayer PATH      the game's replayer (default: match3-replayer beside this program)\n"
            "  --replayers N        replayer processes (default: one for every two cores)\n"
            "  --load-players N     write N players with one score each in one go, then exit\n"
-           "  --bench-requests F   with --load-players: write signed submits for the benchmark to F\n";
+           "  --bench-requests F   with --load-players: write signed submits for the benchmark to F\n"
+           "  --bench-record F --bench-record-score N\n"
+           "                       with --bench-requests: each submit carries the game record F, claiming N\n";
 }
 
 ParsedOptions ParseServerOptions(int argc, char** argv) {
@@ -138,6 +140,10 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             options.loadPlayers = count;
         } else if (flag == "--bench-requests") {
             options.benchRequestsFile = std::string(value);
+        } else if (flag == "--bench-record") {
+            options.benchRecordFile = std::string(value);
+        } else if (flag == "--bench-record-score") {
+            ok = ParseNumber(value, options.benchRecordScore);
         } else if (flag == "--bench-count") {
             ok = ParseNumber(value, options.benchRequests);
         } else {

@@ -37,6 +37,9 @@ struct ServerOptions {
     std::optional<std::size_t> loadPlayers;
     std::optional<std::string> benchRequestsFile;  // with --load-players: signed submits for wrk
     std::size_t benchRequests = 0;
+    // With --bench-requests: each submit carries this record and claims this score.
+    std::optional<std::string> benchRecordFile;
+    std::int64_t benchRecordScore = 0;
 };
 
 struct ParsedOptions {

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +41,12 @@ int Serve(const server::ServerOptions& options) {
         plan.players = *options.loadPlayers;
         plan.requestsFile = options.benchRequestsFile.value_or("");
         plan.requests = options.benchRequests;
+        if (options.benchRecordFile) {
+            std::ifstream file(*options.benchRecordFile, std::ios::binary);
+            if (!file) throw std::runtime_error("cannot read the record " + *options.benchRecordFile);
+            plan.record.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            plan.recordScore = options.benchRecordScore;
+        }
         server::LogLine(server::LoadBench(*store, clock, plan));
         return 0;
     }

@@ -6,7 +6,9 @@ void CanvasManager::OnCreate() {
     if (!cvScaler) cvScaler = Object().Find<CanvasScaler>();
 }
 
-float CanvasManager::ScreenRatio() { return static_cast<float>(Screen::Height()) / static_cast<float>(Screen::Width()); }
+// The part of the screen the layout fills: the screen less what the platform and a banner
+// keep, so that the whole reference layout fits beside them.
+float CanvasManager::ScreenRatio() { return Screen::LayoutHeight() / Screen::LayoutWidth(); }
 
 void CanvasManager::OnStart() {
     lastRatio = ScreenRatio();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,6 +128,26 @@ TEST(GameReplay, ARecordedGameReplaysFrameForFrame) {
             EXPECT_EQ(RefusalOfClaim(record, played.score), "");
         }
     }
+}
+
+// Each build replays the records the other made (tests/data/records: NAME.m3r and NAME.score,
+// each made by PlayOneGame(21, kPatterns[1]) in its build; the bot's own choices differ between
+// the builds' standard libraries, the rules' do not): the desktop's g++ build and the web's
+// WebAssembly build reach the same scores.
+TEST(GameReplay, RecordsMadeByEitherBuildReplayToTheSameScoreOnThisOne) {
+    const std::filesystem::path folder = std::filesystem::path(MATCH3_TEST_DATA) / "records";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".m3r") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int expected = -1;
+        std::ifstream(std::filesystem::path(entry.path()).replace_extension(".score")) >> expected;
+        EXPECT_EQ(RefusalOfClaim(replay::Decode(bytes), expected), "");
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 2);
 }
 
 TEST(GameReplay, RefusesAClaimOrARecordNoPlayerCouldHaveMade) {

@@ -86,6 +86,7 @@ TEST(GameRecord, KeepsTimeStepsExactlyAsStepped) {
 
 GameRecord SmallGame() {
     GameRecord record = Header();
+    record.rulesVersion = 1;  // as the bytes below were written; the format reads any version
     record.frames = {{1.0 / 60, 12361, {}, {}},
                      {1.0 / 60, 12378, {}, {Pointer(Kind::PointerDown, 517.5f, 902.25f)}},
                      {1.0 / 30, 12411, {}, {{Kind::FocusLost, true}}}};

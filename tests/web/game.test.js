@@ -26,7 +26,7 @@ test("the page loads and its first frame is drawn", () => withGame(async ({ page
     for (let i = 0; i < pixels.length; i += 4 * 997) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
     return { count: seen.size, width: canvas.width, height: canvas.height };
   });
-  assert.deepStrictEqual([colours.width, colours.height], [390 * 3, 844 * 3], "the canvas has the screen's own pixels");
+  assert.deepStrictEqual([colours.width, colours.height], [390 * 2, 844 * 2], "the canvas has 2 pixels a point on a phone of 3");
   assert.ok(colours.count > 20, "a drawn frame has many colours, not " + colours.count);
   assert.strictEqual((await s.state(page)).scene, "Menu");
 }));
@@ -91,7 +91,7 @@ test("rotating to landscape lays the screen out again", () => withGame(async ({ 
   await page.setViewport({ ...s.phone, width: 844, height: 390, isLandscape: true });
   const landscape = await s.until(page, (t) => t.screen[0] > t.screen[1], "a landscape screen");
   const canvas = await page.evaluate(() => [document.getElementById("game").width, document.getElementById("game").height]);
-  assert.deepStrictEqual(canvas, [844 * 3, 390 * 3]);
+  assert.deepStrictEqual(canvas, [844 * 2, 390 * 2]);
   assert.ok(landscape.controls.PlayButton, "the Menu still shows its play control");
 }));
 

@@ -147,3 +147,104 @@ test("the manifest names the app by an id and shows an install prompt its screen
       assert.strictEqual(size, shot.sizes, shot.src);
     }
   }));
+
+test("the page paints at 2 pixels a point at most and reuses the canvases of pictures let go", { timeout: 90000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    const pixels = await page.evaluate(() => [document.getElementById("game").width, devicePixelRatio]);
+    assert.deepStrictEqual(pixels, [s.phone.width * 2, 3]);
+    // Games and Menus one after the other, on the virtual clock: art of many sizes comes
+    // and goes (the pulsing play button, tiles growing in, the last seconds' numbers).
+    await page.evaluate(() => window.match3Virtual(true));
+    const counts = await page.evaluate(() => {
+      const press = (name) => {
+        const s = window.match3State(), at = s.controls[name];
+        const x = (at[0] / s.screen[0]) * innerWidth, y = (1 - at[1] / s.screen[1]) * innerHeight;
+        Module._match3_pointer(0, x, y);
+        window.match3Step(2);
+        Module._match3_pointer(2, x, y);
+      };
+      for (let round = 0; round < 3; ++round) {
+        window.match3Step(90);
+        press("PlayButton");
+        window.match3Step(60 * 64);
+        window.match3State().controls.MenuButton && press("MenuButton");
+        window.match3Step(120);
+      }
+      return { made: Module.match3Canvas.made(), uploads: Module.match3Canvas.uploads() };
+    });
+    assert.ok(counts.uploads > 300, "pictures came and went: " + JSON.stringify(counts));
+    // Without reuse every picture and every tint made a canvas of its own.
+    assert.ok(counts.made < counts.uploads * 0.6, "pictures take canvases let go: " + JSON.stringify(counts));
+  }));
+
+// Each shown control's target in CSS pixels of the page: [left, top, right, bottom].
+async function targets(page) {
+  const t = await s.state(page);
+  const view = await page.evaluate(() => [innerWidth, innerHeight]);
+  const out = {};
+  for (const [name, [l, b, r, top]] of Object.entries(t.hitAreas)) {
+    out[name] = [(l / t.screen[0]) * view[0], (1 - top / t.screen[1]) * view[1], (r / t.screen[0]) * view[0], (1 - b / t.screen[1]) * view[1]];
+  }
+  return out;
+}
+function expectThumbSized(found, where) {
+  const names = Object.keys(found);
+  assert.ok(names.length > 0, where);
+  for (const name of names) {
+    const [l, t, r, b] = found[name];
+    assert.ok(r - l >= 44 && b - t >= 44, where + ": " + name + " is " + (r - l).toFixed(0) + " x " + (b - t).toFixed(0) + " CSS px");
+  }
+  for (let i = 0; i < names.length; ++i)
+    for (let j = i + 1; j < names.length; ++j) {
+      const [a, c] = [found[names[i]], found[names[j]]];
+      const overlap = Math.min(a[2], c[2]) - Math.max(a[0], c[0]) > 0.5 && Math.min(a[3], c[3]) - Math.max(a[1], c[1]) > 0.5;
+      assert.ok(!overlap, where + ": " + names[i] + " and " + names[j] + " overlap");
+    }
+}
+
+test("every control has a thumb's target, apart from the others, on a 320-point phone; the play button's does not pulse", { timeout: 60000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: { ...s.phone, width: 320, height: 568, deviceScaleFactor: 2 }, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+    await page.goto(server.url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+    await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.hitAreas.PlayButton, "the Menu");
+    const first = await targets(page);
+    expectThumbSized(first, "the Menu");
+    await new Promise((r) => setTimeout(r, 700));
+    assert.deepStrictEqual((await targets(page)).PlayButton, first.PlayButton, "the play button's target holds still while it pulses");
+    await s.tapControl(page, "GetItemsButton", (t) => t.popup, "the item popup");
+    const popup = await targets(page);
+    expectThumbSized({ WatchAdButton: popup.WatchAdButton, PopupCloseButton: popup.PopupCloseButton }, "the item popup");
+    await s.tapControl(page, "PopupCloseButton", (t) => !t.popup, "the popup closed");
+    await s.startGame(page);
+    expectThumbSized(await targets(page), "a game");
+  }));
+
+test("the layout keeps inside the notch's and the home indicator's insets, and nothing lies under the banner", () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+    await page.goto(server.url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+    await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.banner, "the Menu with its banner");
+    const check = async (where) => {
+      const t = await s.state(page);
+      const view = await page.evaluate(() => [innerWidth, innerHeight]);
+      const cssY = (y) => (1 - y / t.screen[1]) * view[1];
+      const bannerTop = cssY(t.banner[3]), bannerBottom = cssY(t.banner[1]);
+      assert.ok(bannerBottom <= view[1] - 34 + 0.5, where + ": the banner's text clears the home indicator (" + bannerBottom + ")");
+      for (const [name, [, b, , top]] of Object.entries(t.hitAreas)) {
+        if (name.startsWith("HouseAd")) continue;
+        assert.ok(cssY(top) >= 47 - 0.5, where + ": " + name + " clears the notch");
+        assert.ok(cssY(b) <= bannerTop + 0.5, where + ": " + name + " lies above the banner");
+      }
+      if (t.boardRect) assert.ok(cssY(t.boardRect[1]) <= bannerTop + 0.5, where + ": the board lies above the banner");
+    };
+    await check("the Menu");
+    await s.startGame(page);
+    await check("a game");
+  }));

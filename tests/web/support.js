@@ -173,14 +173,15 @@ module.exports.stored = stored;
 
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
-// removes the folder, and a test process that ends any other way takes it along.
+// removes the folder, and a test process that ends any other way takes it along. The game
+// sends no records of its games with its scores, so the server ranks them without replaying.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
 function startServer() {
   if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
-  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root], { stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--replay", "off"], { stdio: ["ignore", "pipe", "pipe"] });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
   process.on("exit", stop);
   let output = "";

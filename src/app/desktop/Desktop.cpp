@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/BestGameRecord.h"
 #include "app/GameSession.h"
 #include "backends/native/NativeNetwork.h"
 #include "backends/sdl/GifFile.h"
@@ -139,6 +140,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         Random::Seed(SeedOf(options.game));
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
+        GameRecorder recorder(backend.engine(), KeepIfBest);
         scenes.LoadNow(FirstScene(scenes, kMenuScene));
         backend.Run();
     } catch (const DesktopError& e) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/BestGameRecord.h"
 #include "app/GameSession.h"
 #include "app/StateView.h"
 #include "backends/web/WebBackend.h"
@@ -31,6 +32,7 @@ struct Game {
     WebNetwork network;
     std::optional<GameSession> session;
     std::unique_ptr<WebBackend> backend;
+    std::unique_ptr<GameRecorder> recorder;  // made after the back end, so gone before it
 };
 Game* game = nullptr;
 std::string stateJson;
@@ -76,6 +78,7 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     game->backend->Resize(cssWidth, cssHeight, pixelRatio);
     SceneManager& scenes = game->backend->engine().Scenes();
     RegisterGameScenes(scenes);
+    game->recorder = std::make_unique<GameRecorder>(game->backend->engine(), KeepIfBest);
     scenes.LoadNow(kMenuScene);
     return 1;
 }
@@ -95,6 +98,9 @@ EMSCRIPTEN_KEEPALIVE int match3_frame(double nowMs) {
 
 EMSCRIPTEN_KEEPALIVE void match3_resize(float cssWidth, float cssHeight, float pixelRatio) {
     if (game && game->backend) game->backend->Resize(cssWidth, cssHeight, pixelRatio);
+}
+EMSCRIPTEN_KEEPALIVE void match3_insets(float left, float top, float right, float bottom) {
+    if (game && game->backend) game->backend->SafeInsets(left, top, right, bottom);
 }
 EMSCRIPTEN_KEEPALIVE void match3_pointer(int kind, float x, float y) {
     if (game && game->backend) game->backend->Pointer(kind, x, y);

@@ -40,7 +40,7 @@ const DrawList& SceneDrawer::Collect(Engine& engine, int outW, int outH) {
                    static_cast<float>(outH) / static_cast<float>(engine.ScreenHeight())};
     screenHeight_ = static_cast<float>(engine.ScreenHeight());
     canvasScale_ = engine.CanvasScale();
-    screenCentre_ = {static_cast<float>(engine.ScreenWidth()) * 0.5f, screenHeight_ * 0.5f};
+    screenCentre_ = engine.LayoutArea().centre;
     list_.width = outW;
     list_.height = outH;
     list_.ops.clear();

@@ -20,7 +20,7 @@ Vec2 VirtualScreenFor(int pixelWidth, int pixelHeight) {
 
 void CameraPlacer::Place(Engine& engine) {
     float ppu = engine.CanvasScale();
-    Vec2 half{static_cast<float>(engine.ScreenWidth()) * 0.5f, static_cast<float>(engine.ScreenHeight()) * 0.5f};
+    Vec2 half = engine.LayoutArea().size * 0.5f;
     if (Scene* scene = engine.Scenes().Active()) {
         canvasRoots_.clear();
         for (const SceneObject* root : scene->Roots())

@@ -25,10 +25,18 @@ void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
     Vec2 screen = VirtualScreenFor(pixelWidth_, pixelHeight_);
     bool first = engine_.FrameCount() == 0;
     screen_ = screen;
+    SafeInsets(cssInsets_.left, cssInsets_.top, cssInsets_.right, cssInsets_.bottom);
     if (first)
         engine_.SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
     else
         engine_.Push(InputEvent::Resized(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    presenter_.RepaintAll();
+}
+
+void WebBackend::SafeInsets(float left, float top, float right, float bottom) {
+    cssInsets_ = {left, right, top, bottom};
+    const float sx = screen_.x / css_.x, sy = screen_.y / css_.y;
+    engine_.SetSafeInsets({left * sx, right * sx, top * sy, bottom * sy});
     presenter_.RepaintAll();
 }
 

@@ -29,6 +29,9 @@ public:
 
     // The canvas's size on the page (CSS pixels) and the screen's pixels to one of those.
     void Resize(float cssWidth, float cssHeight, float pixelRatio);
+    // The page's safe-area insets (a notch, a home indicator), in CSS pixels: the layout
+    // keeps inside them.
+    void SafeInsets(float left, float top, float right, float bottom);
     // One frame at the page's clock (milliseconds): input, the engine's frame, the drawing.
     void Frame(double nowMs);
     // Pointer: 0 down, 1 move, 2 up, at CSS pixels from the canvas's top left.
@@ -58,6 +61,7 @@ private:
     WebLinks links_;
     WebPrompt prompt_;
     Vec2 css_{390, 844};
+    ScreenInsets cssInsets_;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     Vec2 screen_{1280, 1920};
     double lastMs_ = -1;

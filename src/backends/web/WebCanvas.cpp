@@ -15,9 +15,6 @@ EM_JS(void, match3_canvas_paint, (const float* ops, int opCount, const int* rect
       { Module.match3Canvas.paint(ops, opCount, rects, rectCount); });
 
 namespace {
-// Each operation goes to the page as this many numbers: picture, source x y w h, target
-// x y w h, colour r g b a, mirroring.
-constexpr int kOpFloats = 14;
 
 void* AsHandle(int id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 int AsId(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
@@ -41,19 +38,27 @@ void WebCanvas::Release(void* picture) {
 
 void WebCanvas::SetSize(int width, int height) { match3_canvas_size(width, height); }
 
-void WebCanvas::Paint(const DrawList& list, const std::vector<PixelRect>& only) {
-    ops_.clear();
-    ops_.reserve(list.ops.size() * kOpFloats);
+void WebCanvas::PackOps(const DrawList& list, std::vector<float>& out) {
+    out.clear();
+    out.reserve(list.ops.size() * kOpFloats);
     for (const DrawOp& op : list.ops) {
+        // Painted on the whole pixels that frames are compared by: a part painted again puts
+        // each item where the whole frame had it, so a neighbour's repaint leaves no seam.
+        const PixelRect target = op.Pixels();
         const float values[kOpFloats] = {static_cast<float>(AsId(op.texture)),
                                          static_cast<float>(op.source.x), static_cast<float>(op.source.y),
                                          static_cast<float>(op.source.w), static_cast<float>(op.source.h),
-                                         op.target.x, op.target.y, op.target.w, op.target.h,
+                                         static_cast<float>(target.x), static_cast<float>(target.y),
+                                         static_cast<float>(target.w), static_cast<float>(target.h),
                                          static_cast<float>(op.colour.r), static_cast<float>(op.colour.g),
                                          static_cast<float>(op.colour.b), static_cast<float>(op.colour.a),
                                          static_cast<float>(op.flip)};
-        ops_.insert(ops_.end(), values, values + kOpFloats);
+        out.insert(out.end(), values, values + kOpFloats);
     }
+}
+
+void WebCanvas::Paint(const DrawList& list, const std::vector<PixelRect>& only) {
+    PackOps(list, ops_);
     rects_.clear();
     if (only.empty()) rects_ = {0, 0, list.width, list.height};
     for (const PixelRect& r : only) rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "backends/web/WebCanvas.h"
+#include "backends/shared/FrameKeeping.h"
 #include "engine/Utf8.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -25,6 +25,10 @@ struct WebText::FontInfo {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
+// A frame of the game draws a hundred or so; the last seconds' swelling digits some hundreds
+// more over a second.
+constexpr std::size_t kMaxGlyphs = 512;
+constexpr std::uint64_t kSweepEvery = 64;
 // A glyph is rasterised at this many offsets within a pixel, so a line keeps its spacing.
 constexpr int kOffsets = 3;
 
@@ -40,7 +44,7 @@ std::vector<int> CodePoints(std::string_view text) {
 }
 }  // namespace
 
-WebText::WebText(WebCanvas& canvas, const std::string& fontPath) : canvas_(canvas), font_(new FontInfo{}) {
+WebText::WebText(GlyphPictures& pictures, const std::string& fontPath) : canvas_(pictures), font_(new FontInfo{}) {
     std::ifstream in(fontPath, std::ios::binary);
     fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (fontData_.empty() || !stbtt_InitFont(&font_->info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0))) {
@@ -134,15 +138,10 @@ void WebText::Draw(const std::string& text, float pixelSize, Color colour, const
     PlaceTextPieces(pieces_, width, height, pixels, colour, where, out);
 }
 
+std::size_t WebText::MaxGlyphs() { return kMaxGlyphs; }
+
 void WebText::EndFrame() {
+    frame_keeping::LetGo(glyphs_, frame_, kKeepFrames, kMaxGlyphs, frame_ % kSweepEvery == 0,
+                         [this](auto it) { canvas_.Release(it->second.picture); });
     ++frame_;
-    if (frame_ % 64 != 0) return;
-    for (auto it = glyphs_.begin(); it != glyphs_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            canvas_.Release(it->second.picture);
-            it = glyphs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }

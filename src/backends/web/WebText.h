@@ -3,7 +3,9 @@
 // the game shows when the page is built). Each glyph is rasterised once at each pixel size
 // it is drawn at (and a third of a pixel's offset) and kept while it is in use; a line is
 // drawn glyph by glyph from these, so a score or a clock that changes every frame
-// rasterises nothing new once its ten digits have been seen.
+// rasterises nothing new once its ten digits have been seen. What is kept goes by the
+// back ends' one rule (FrameKeeping.h): unused for a few seconds, or beyond MaxGlyphs() the
+// glyphs drawn longest ago.
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -15,12 +17,19 @@
 #include "backends/shared/DrawSources.h"
 #include "backends/shared/TextLine.h"
 
-class WebCanvas;
+// Where the glyphs' pictures are kept (the page's canvas): straight-alpha RGBA bytes, rows
+// top to bottom, smoothed when drawn scaled.
+class GlyphPictures {
+public:
+    virtual ~GlyphPictures() = default;
+    virtual void* UploadBytes(const std::uint8_t* rgba, int width, int height, bool smooth) = 0;
+    virtual void Release(void* picture) = 0;
+};
 
 class WebText : public TextSource {
 public:
     // Throws std::runtime_error when the file cannot be read as a font.
-    WebText(WebCanvas& canvas, const std::string& fontPath);
+    WebText(GlyphPictures& pictures, const std::string& fontPath);
     ~WebText() override;
     WebText(const WebText&) = delete;
     WebText& operator=(const WebText&) = delete;
@@ -28,6 +37,8 @@ public:
     void Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where,
               std::vector<DrawOp>& out) override;
     void EndFrame();
+    static std::size_t MaxGlyphs();
+    std::size_t Count() const { return glyphs_.size(); }
 
 private:
     struct Glyph {
@@ -38,7 +49,7 @@ private:
     };
     const Glyph& GlyphFor(int code, int pixels, int offsetThirds);
 
-    WebCanvas& canvas_;
+    GlyphPictures& canvas_;
     std::vector<unsigned char> fontData_;
     struct FontInfo;
     FontInfo* font_;

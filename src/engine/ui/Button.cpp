@@ -1,7 +1,20 @@
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/ui/LayoutRect.h"
+
+Button::HitArea Button::HitAreaOf(const LayoutRect& rect) const {
+    Vec2 size = rect.WorldSize();
+    if (steadyHitArea) {
+        const Vec3 own = Object().localScale;
+        if (own.x != 0 && own.y != 0) size = {size.x / own.x, size.y / own.y};
+    }
+    size = {std::max(std::fabs(size.x), minimumHitSize.x), std::max(std::fabs(size.y), minimumHitSize.y)};
+    return {Object().WorldPosition().XY(), size};
+}
 
 void Button::Click() {
     if (interactable) onClick.Invoke();

@@ -8,11 +8,31 @@
 
 #include "engine/CallbackList.h"
 #include "engine/Component.h"
+#include "engine/Math.h"
+
+class LayoutRect;
 
 class Button : public Clonable<Button> {
 public:
     CallbackList onClick;
     bool interactable = true;
+    // Where a press takes it: its rectangle, grown to at least this size (canvas units) round
+    // its centre, so that a small picture still has a thumb's target.
+    Vec2 minimumHitSize{0, 0};
+    // The target keeps the rectangle's size whatever the button's own scale does (a pulse),
+    // so that a thumb meets the same area at every moment.
+    bool steadyHitArea = false;
+
+    // The target in canvas units (y up): its centre and size.
+    struct HitArea {
+        Vec2 centre;
+        Vec2 size;
+        bool Contains(Vec2 p) const {
+            return p.x >= centre.x - size.x * 0.5f && p.x <= centre.x + size.x * 0.5f && p.y >= centre.y - size.y * 0.5f &&
+                   p.y <= centre.y + size.y * 0.5f;
+        }
+    };
+    HitArea HitAreaOf(const LayoutRect& rect) const;
 
     // A press that ended on the button. The base fires onClick at once.
     virtual void Click();

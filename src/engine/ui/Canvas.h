@@ -12,6 +12,6 @@ public:
     // 0 scales the layout to the screen's width, 1 to its height; between, a blend.
     float matchFactor = 0;
 
-    // Pixels per canvas unit on a screen of this size.
-    float ScaleFor(int screenWidth, int screenHeight) const;
+    // Pixels per canvas unit on a screen (or the part of it the layout fills) of this size.
+    float ScaleFor(float width, float height) const;
 };

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "persistence/TextCodec.h"
+
 using Json = nlohmann::json;
 
 namespace api {
@@ -94,8 +96,11 @@ net::HttpRequest Rename(const std::string& playerId, const std::string& name) {
 
 net::HttpRequest NewGame(const std::string& board) { return Request("POST", "/v1/games", {{"board", board}}); }
 
-net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId) {
-    return Request("POST", "/v1/scores", {{"board", board}, {"nonce", nonce}, {"score", score}, {"submit_id", submitId}});
+net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId,
+                        const std::string& record) {
+    Json body{{"board", board}, {"nonce", nonce}, {"score", score}, {"submit_id", submitId}};
+    if (!record.empty()) body["record"] = TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end()));
+    return Request("POST", "/v1/scores", body);
 }
 
 net::HttpRequest Top(const std::string& board, games::Span span, int limit) {

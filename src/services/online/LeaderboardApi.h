@@ -15,7 +15,9 @@ const char* SpanKey(games::Span span);
 net::HttpRequest Register(const std::string& publicKey);
 net::HttpRequest Rename(const std::string& playerId, const std::string& name);
 net::HttpRequest NewGame(const std::string& board);
-net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId);
+// record: the game that reached the score, as the service replays it ("" when none is kept).
+net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId,
+                        const std::string& record);
 net::HttpRequest Top(const std::string& board, games::Span span, int limit);
 net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId);
 net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius);

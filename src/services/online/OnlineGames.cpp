@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "persistence/SaveData.h"
 #include "persistence/TextCodec.h"
 #include "services/MainThread.h"
 #include "services/online/BoardScreen.h"
@@ -216,7 +217,9 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
                 return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
             }
             const QueuedScore next = queue.front();
-            SendSigned(api::Submit(kBoard, *nonce, next.score, next.submitId),
+            // The service ranks a score only with its game: the best's record is kept beside it.
+            const std::string record = SaveData::LoadBestGameRecord(static_cast<std::int32_t>(next.score));
+            SendSigned(api::Submit(kBoard, *nonce, next.score, next.submitId, record),
                        [this, next, nonceRetries](const Outcome& submitted, const net::HttpResponse& answer) {
                            Submitted(next, nonceRetries, submitted, answer);
                        });

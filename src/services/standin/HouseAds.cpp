@@ -1,6 +1,7 @@
 #include "services/standin/HouseAds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/BackKey.h"
@@ -29,7 +30,8 @@ struct BannerState {
     double answerAt = 0;
     bool visible = true;
     Ref<SceneObject> view;
-    Vec2 placedFor{};  // the canvas the view was last placed on
+    // What the view was last placed for: the canvas's size and the safe area's centre and size.
+    std::array<float, 6> placedFor{};
 };
 
 struct AdState {
@@ -70,7 +72,32 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
             if (auto banner = banners[i].lock()) more |= TickBanner(*banner, now);
         for (std::size_t i = 0, n = ads.size(); i < n; ++i)
             if (auto ad = ads[i].lock()) more |= TickAd(ad, now);
+        KeepBannerBands();
         return more;
+    }
+
+    // The layout leaves the banner's band free from the moment one is asked for (so that
+    // nothing moves when it arrives), and takes it back when it fails to load.
+    void KeepBannerBands() {
+        if (!Engine::Exists()) return;
+        float top = 0, bottom = 0;
+        for (auto& weak : banners) {
+            auto banner = weak.lock();
+            if (!banner || (banner->phase != Phase::Loading && banner->phase != Phase::Loaded)) continue;
+            float& band = banner->position == ads::Position::Bottom ? bottom : top;
+            band = std::max(band, BannerPixels(*banner).y);
+        }
+        Engine::Current().SetBannerBand(top, bottom);
+    }
+
+    // A phone is about 360 points wide and the banner keeps that share of the safe area's
+    // width; an area wider than a phone's shape keeps the banner to the width of a phone as
+    // tall as it, so that it stays a strip. In screen pixels.
+    static Vec2 BannerPixels(const BannerState& banner) {
+        const Vec2 safe = Engine::Current().SafeArea().size;
+        const float phoneWidth = std::min(safe.x, safe.y * 9.0f / 16.0f);
+        const float width = phoneWidth * static_cast<float>(banner.size.width) / 360.0f;
+        return {width, width * static_cast<float>(banner.size.height) / static_cast<float>(banner.size.width)};
     }
 
     bool TickBanner(BannerState& banner, double now) {
@@ -85,7 +112,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         }
         if (!banner.view) BuildBanner(banner);  // also after a change of scene
         // The window may have changed its shape.
-        if (overlay::CanvasSize() != banner.placedFor) PlaceBanner(banner);
+        if (PlacementNow() != banner.placedFor) PlaceBanner(banner);
         return true;
     }
 
@@ -165,29 +192,40 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         if (!root) return;
         SceneObject& band = overlay::Image(*root, "HouseAdBanner", {}, {}, "house_ad_banner", Color{0.95f, 0.85f, 0.3f, 1});
         // Right of the "AD" badge at the banner's left end, light on the dark band.
-        overlay::Label(band, "HouseAdBannerText", {}, "Match 3: a new puzzle every day!", 1, Color{1.0f, 0.93f, 0.62f, 1});
+        overlay::Label(band, "HouseAdBannerText", {}, "Match 3: a new puzzle every day!", 1, Color{1.0f, 0.93f, 0.62f, 1})
+            .Add<LayoutRect>();
         banner.view = root;
         PlaceBanner(banner);
     }
 
-    // Against the top or bottom edge of the window as it now is. A phone is about 360 points
-    // wide and the banner keeps that share of it; a window wider than a phone's shape keeps
-    // the banner to the width of a phone as tall as the window, so that it stays a strip.
+    static std::array<float, 6> PlacementNow() {
+        const Vec2 canvas = overlay::CanvasSize();
+        const ScreenArea safe = Engine::Current().SafeArea();
+        return {canvas.x, canvas.y, safe.centre.x, safe.centre.y, safe.size.x, safe.size.y};
+    }
+
+    // Against the top or bottom edge of the safe area as the window now has it, in the band
+    // the layout leaves free.
     static void PlaceBanner(BannerState& banner) {
         SceneObject* root = banner.view.Get();
         SceneObject* band = root ? overlay::FindBelow(*root, "HouseAdBanner") : nullptr;
         if (!band) return;
-        const Vec2 canvas = overlay::CanvasSize();
-        banner.placedFor = canvas;
-        const float phoneWidth = std::min(canvas.x, canvas.y * 9.0f / 16.0f);
-        const float width = phoneWidth * static_cast<float>(banner.size.width) / 360.0f;
-        const float height = width * static_cast<float>(banner.size.height) / static_cast<float>(banner.size.width);
-        const float y = (canvas.y - height) * 0.5f * (banner.position == ads::Position::Bottom ? -1.0f : 1.0f);
-        band->localPosition = {0, y, 0};
+        Engine& engine = Engine::Current();
+        const ScreenArea safe = engine.SafeArea();
+        const Vec2 pixels = BannerPixels(banner);
+        const float edge = banner.position == ads::Position::Bottom ? safe.centre.y - (safe.size.y - pixels.y) * 0.5f
+                                                                    : safe.centre.y + (safe.size.y - pixels.y) * 0.5f;
+        const Vec2 centre = engine.ScreenToCanvas({safe.centre.x, edge});
+        const float scale = engine.CanvasScale();
+        const float width = pixels.x / scale, height = pixels.y / scale;
+        banner.placedFor = PlacementNow();
+        band->localPosition = {centre.x, centre.y, 0};
         if (auto* rect = band->Find<LayoutRect>()) rect->size = {width, height};
         if (SceneObject* text = overlay::FindBelow(*band, "HouseAdBannerText")) {
-            text->localPosition = {width * 0.05f, 0, 0};
+            // Right of the badge, and clear of the right edge: a longer text is drawn smaller.
+            text->localPosition = {width * 0.06f, 0, 0};
             if (auto* label = text->Find<TextLabel>()) label->fontSize = height * 0.3f;
+            if (auto* rect = text->Find<LayoutRect>()) rect->size = {width * 0.74f, height};
         }
     }
 

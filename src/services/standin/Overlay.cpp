@@ -1,5 +1,8 @@
 #include "services/standin/Overlay.h"
 
+#include <algorithm>
+
+#include "common/TouchTargets.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -24,7 +27,11 @@ SceneObject* CreateRoot(const std::string& name) {
 Vec2 CanvasSize() {
     Engine& engine = Engine::Current();
     float scale = engine.CanvasScale();
-    return {engine.ScreenWidth() / scale, engine.ScreenHeight() / scale};
+    // The canvas's origin is the centre of the part of the screen the layout fills, which a
+    // banner or the platform's insets move off the screen's own: twice the farther edge.
+    const ScreenArea area = engine.LayoutArea();
+    const float w = static_cast<float>(engine.ScreenWidth()), h = static_cast<float>(engine.ScreenHeight());
+    return {2 * std::max(area.centre.x, w - area.centre.x) / scale, 2 * std::max(area.centre.y, h - area.centre.y) / scale};
 }
 
 SceneObject& Image(SceneObject& parent, const std::string& name, Vec3 position, Vec2 size, const std::string& sprite,
@@ -52,7 +59,9 @@ SceneObject& Label(SceneObject& parent, const std::string& name, Vec3 position, 
 
 Button& ButtonObject(SceneObject& parent, const std::string& name, Vec3 position, Vec2 size, const std::string& sprite) {
     SceneObject& object = Image(parent, name, position, size, sprite);
-    return object.Add<Button>();
+    auto& button = object.Add<Button>();
+    button.minimumHitSize = {kThumbTarget, kThumbTarget};
+    return button;
 }
 
 SceneObject* FindBelow(SceneObject& root, const std::string& name) {

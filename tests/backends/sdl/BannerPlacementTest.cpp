@@ -5,6 +5,7 @@
 #include "backends/sdl/SdlWorld.h"
 #include "engine/ClassWide.h"
 #include "engine/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/LayoutRect.h"
 
 namespace {
@@ -48,6 +49,46 @@ TEST(BannerPlacement, KeepsToTheBottomEdgeOfEveryWindowShape) {
         SdlWorld world(kGameScene, shape.width, shape.height);
         world.Frames(90);
         ExpectAlongTheBottom(world, shape.width, shape.height);
+    }
+}
+
+// The lowest window point of every control on the canvas that takes a press, and of the
+// board, which is laid out in the world.
+float LowestOfThePlay(SdlWorld& world, std::string& lowest) {
+    float bottom = 0;
+    for (const auto& object : world.engine().Scenes().Active()->Objects()) {
+        if (object->IsDestroyed() || !object->IsActive() || object->name.rfind("HouseAd", 0) == 0) continue;
+        const LayoutRect* rect = object->Find<LayoutRect>();
+        if (!rect) continue;
+        Vec2 centre = object->WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
+        float y = 0;
+        if (object->name == "Board")
+            y = world.backend->WindowPointOfWorld({centre.x, centre.y - half.y}).y;
+        else if (object->Find<Button>())
+            y = world.backend->WindowPointOfCanvas({centre.x, centre.y - half.y}).y;
+        else
+            continue;
+        if (y > bottom) bottom = y, lowest = object->name;
+    }
+    return bottom;
+}
+
+TEST(BannerPlacement, NothingOfThePlayLiesUnderTheBannerOnAnyShape) {
+    struct Shape {
+        int width, height;
+    };
+    // A tall phone, the squatter shapes a tablet and a landscape window have, and between.
+    for (Shape shape : {Shape{390, 844}, Shape{390, 585}, Shape{768, 1024}, Shape{1280, 720}}) {
+        for (const std::string& scene : {kMenuScene, kGameScene}) {
+            SCOPED_TRACE(scene + " " + std::to_string(shape.width) + "x" + std::to_string(shape.height));
+            ClassWide::ResetAll();
+            SdlWorld world(scene, shape.width, shape.height);
+            world.Frames(90);
+            std::optional<WindowRect> banner = BannerRect(world);
+            ASSERT_TRUE(banner);
+            std::string lowest;
+            EXPECT_LE(LowestOfThePlay(world, lowest), banner->top + 0.5f) << lowest << " reaches under the banner";
+        }
     }
 }
 

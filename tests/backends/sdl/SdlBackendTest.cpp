@@ -208,8 +208,13 @@ TEST(SdlBackend, ResizingTheWindowFlipsTheCanvasMatch) {
         world.Frames(2);
         EXPECT_EQ(scaler->matchFactor, shape.factor) << shape.width << "x" << shape.height;
         EXPECT_EQ(world.engine().ScreenWidth() > world.engine().ScreenHeight(), shape.width > shape.height);
-        // The whole reference layout stays on screen either way.
-        EXPECT_NEAR(world.engine().CanvasScale(), 1.0f, 0.01f);
+        // The whole reference layout stays on screen either way, beside the banner's band,
+        // and fills it one way.
+        const ScreenArea area = world.engine().LayoutArea();
+        const float scale = world.engine().CanvasScale();
+        EXPECT_LE(1280 * scale, area.size.x + 0.5f);
+        EXPECT_LE(1920 * scale, area.size.y + 0.5f);
+        EXPECT_NEAR(std::max(1280 * scale / area.size.x, 1920 * scale / area.size.y), 1.0f, 0.01f);
     }
 }
 

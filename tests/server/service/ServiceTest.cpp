@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -177,6 +178,8 @@ TEST_F(Service, PagesNeitherRepeatNorSkipWhileOthersSubmit) {
             }
         });
     }
+    // The pages are read while the newcomers' scores land: once the first has.
+    for (int wait = 0; wait < 1000 && written.load() == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (int pass = 0; pass < 4; ++pass) {
         std::set<std::string> seen;
         std::string target = "/v1/boards/main/top?span=all&limit=7";

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,12 +29,17 @@ inline const std::vector<PlayedGame>& BotGames() {
         char buffer[512];
         while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
         if (pipe) pclose(pipe);
-        const std::regex line("game (\\d+): score=(\\d+)");
-        for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+        // Lines "game N: score=S ..." (read by hand: GCC 12's std::regex trips its own
+        // maybe-uninitialized warning under the sanitizers' build).
+        std::istringstream lines(output);
+        for (std::string text; std::getline(lines, text);) {
+            int number = 0;
+            long long score = 0;
+            if (std::sscanf(text.c_str(), "game %d: score=%lld", &number, &score) != 2) continue;
             char name[32];
-            std::snprintf(name, sizeof name, "game-%04d.m3r", std::stoi((*it)[1]));
+            std::snprintf(name, sizeof name, "game-%04d.m3r", number);
             std::ifstream file(folder.path() / "records" / name, std::ios::binary);
-            played.push_back({std::string(std::istreambuf_iterator<char>(file), {}), std::stoll((*it)[2])});
+            played.push_back({std::string(std::istreambuf_iterator<char>(file), {}), score});
         }
         return played;
     }();

@@ -41,7 +41,7 @@ TEST_F(HouseAdsTest, TheBannerAppearsAfterItsLoadAtTheBottomOfEveryScene) {
     ASSERT_TRUE(world->Find("HouseAdBanner"));
     const SceneObject& band = world->Object("HouseAdBanner");
     const float bottom = band.WorldPosition().y - band.Find<LayoutRect>()->size.y / 2;
-    EXPECT_NEAR(bottom, -world->backend.engine().ScreenHeight() / 2.0f, 0.5f);
+    EXPECT_NEAR(world->backend.engine().CanvasToScreen({0, bottom}).y, 0.0f, 0.5f) << "on the screen's bottom edge";
     EXPECT_NEAR(band.Find<LayoutRect>()->size.x / band.Find<LayoutRect>()->size.y, 320.0f / 50.0f, 0.01f);
 
     world->Press("PlayButton");

@@ -32,9 +32,7 @@
       c = tint.getContext("2d");
       c.globalCompositeOperation = "copy";
     } else {
-      tint = document.createElement("canvas");
-      tint.width = picture.canvas.width;
-      tint.height = picture.canvas.height;
+      tint = canvasOf(picture.canvas.width, picture.canvas.height);
       c = tint.getContext("2d");
     }
     c.drawImage(picture.canvas, 0, 0);
@@ -47,18 +45,49 @@
     return tint;
   }
 
+  // Canvases let go, kept by size for the next picture of that size: a game lets go of
+  // thousands (art of sizes passed through, glyphs, tints), and a browser's canvases are
+  // costly to make and slow to be collected. A few dozen of each size at most.
+  const spare = new Map();
+  const kSparePerSize = 32;
+  let canvasesMade = 0, uploads = 0;
+  function canvasOf(width, height) {
+    const kept = spare.get(width * 65536 + height);
+    if (kept && kept.length) return kept.pop();
+    ++canvasesMade;
+    const made = document.createElement("canvas");
+    made.width = width;
+    made.height = height;
+    return made;
+  }
+  function keepCanvas(canvas) {
+    const key = canvas.width * 65536 + canvas.height;
+    if (!spare.has(key)) spare.set(key, []);
+    const kept = spare.get(key);
+    if (kept.length >= kSparePerSize) return;
+    const c = canvas.getContext("2d");
+    c.globalCompositeOperation = "copy";
+    c.globalAlpha = 1;
+    kept.push(canvas);
+  }
+
   Module.match3Canvas = {
     upload(pointer, width, height, smooth) {
-      const image = document.createElement("canvas");
-      image.width = width;
-      image.height = height;
+      const image = canvasOf(width, height);
       const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4).slice();
       image.getContext("2d").putImageData(new ImageData(bytes, width, height), 0, 0);
       const id = nextPicture++;
+      ++uploads;
       pictures.set(id, { canvas: image, smooth: smooth, tints: new Map() });
       return id;
     },
-    release(id) { pictures.delete(id); },
+    release(id) {
+      const picture = pictures.get(id);
+      if (!picture) return;
+      pictures.delete(id);
+      keepCanvas(picture.canvas);
+      for (const tint of picture.tints.values()) keepCanvas(tint);
+    },
     size(width, height) {
       if (canvas.width !== width) canvas.width = width;
       if (canvas.height !== height) canvas.height = height;
@@ -115,6 +144,9 @@
     // Time in paint() since the measurement last cleared it: the page's drawing calls, which
     // the C++ frame waits for.
     paintMs: 0,
+    // Canvases made so far, and pictures the game has handed over, for the measurements.
+    made: () => canvasesMade,
+    uploads: () => uploads,
   };
 
   // Sound: Web Audio. The context is made at boot, suspended, so that the first touch only
@@ -331,7 +363,11 @@
     FS.syncfs(true, (error) => then(!error, error));
   }
 
-  // Size: the viewport at the screen's pixel density.
+  // Size: the viewport at the screen's pixel density, at most 2 pixels a point: at 3 the
+  // browser rasterises 2.25 times the pixels of 2 in every frame, which a mid-range phone
+  // cannot do 60 times a second, for a sharpness few eyes can tell at arm's length.
+  const kMostPixelsAPoint = 2;
+  const pixelRatio = () => Math.min(kMostPixelsAPoint, window.devicePixelRatio || 1);
   function cssSize() {
     const view = window.visualViewport;
     return { width: view ? view.width : window.innerWidth, height: view ? view.height : window.innerHeight };
@@ -340,7 +376,19 @@
     const size = cssSize();
     canvas.style.width = size.width + "px";
     canvas.style.height = size.height + "px";
-    Module._match3_resize(size.width, size.height, window.devicePixelRatio || 1);
+    Module._match3_resize(size.width, size.height, pixelRatio());
+    safeArea();
+  }
+  // The notch and the home indicator: the browser's safe-area insets, read from an element
+  // padded by them (the page asks for them with viewport-fit=cover).
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  function safeArea() {
+    const style = getComputedStyle(probe);
+    const px = (side) => parseFloat(style["padding" + side]) || 0;
+    Module._match3_insets(px("Left"), px("Top"), px("Right"), px("Bottom"));
   }
 
   // Input: the first finger, or the mouse, is the pointer.
@@ -521,7 +569,8 @@
       const size = cssSize();
       canvas.style.width = size.width + "px";
       canvas.style.height = size.height + "px";
-      Module._match3_start(kept ? 1 : 0, Date.now(), size.width, size.height, window.devicePixelRatio || 1);
+      Module._match3_start(kept ? 1 : 0, Date.now(), size.width, size.height, pixelRatio());
+      safeArea();
       if (!kept) {
         storageFailed("the browser keeps no records for this page (" + describe(error) +
                       "); this game is kept in memory only");

@@ -29,6 +29,16 @@ CREATE TABLE IF NOT EXISTS bests(
 CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 )";
 
+// Keep-best: a higher score replaces the entry with its tie, an equal or lower one does nothing.
+constexpr const char* kKeepBest =
+    "INSERT INTO bests(board, span, period, player_num, score, tie) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie "
+    "WHERE excluded.score > bests.score";
+constexpr const char* kRecordSubmit =
+    "INSERT INTO submits(player_num, submit_id, board, score, tie, received_ms, week, day) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* kInsertPlayer = "INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)";
+
 // Public keys are kept as hex text: the file stays readable with the sqlite3 shell.
 std::string Hex(const std::string& bytes) {
     std::string text(bytes.size() * 2 + 1, '\0');
@@ -232,7 +242,7 @@ Registration EmbeddedStore::RegisterPlayer(const Player& candidate) {
             result = Registration{Player{known->Text(0), candidate.publicKey, known->Text(1)}, false};
             return nullptr;
         }
-        auto insert = sql("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
+        auto insert = sql(kInsertPlayer);
         insert->Bind(1, candidate.id).Bind(2, Hex(candidate.publicKey)).Bind(3, candidate.name);
         insert->Step();
         const auto number = static_cast<std::uint32_t>(sqlite3_last_insert_rowid(db.handle()));
@@ -339,8 +349,7 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
         spend->Step();
         const std::uint64_t tie = nextTie_++;
         auto record = sql(
-            "INSERT INTO submits(player_num, submit_id, board, score, tie, received_ms, week, day) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            kRecordSubmit);
         record->Bind(1, player)
             .Bind(2, submit.submitId)
             .Bind(3, submit.board)
@@ -351,9 +360,7 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
             .Bind(8, submit.periods[2]);
         record->Step();
         auto keepBest = sql(
-            "INSERT INTO bests(board, span, period, player_num, score, tie) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-            "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie "
-            "WHERE excluded.score > bests.score");
+            kKeepBest);
         for (Span span : kSpans) {
             keepBest->Reset();
             keepBest->Bind(1, submit.board)
@@ -489,7 +496,7 @@ void EmbeddedStore::Load(const BulkLoad& load) {
                 }
             }
         } restore{db};
-        auto insertPlayer = sql("INSERT INTO players(id, public_key, name) VALUES(?1, ?2, ?3)");
+        auto insertPlayer = sql(kInsertPlayer);
         std::vector<std::int64_t> numbers;
         numbers.reserve(load.players.size());
         for (const Player& player : load.players) {
@@ -503,12 +510,9 @@ void EmbeddedStore::Load(const BulkLoad& load) {
             numbers.push_back(sqlite3_last_insert_rowid(db.handle()));
         }
         auto keepBest = sql(
-            "INSERT INTO bests(board, span, period, player_num, score, tie) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-            "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie "
-            "WHERE excluded.score > bests.score");
+            kKeepBest);
         auto record = sql(
-            "INSERT INTO submits(player_num, submit_id, board, score, tie, received_ms, week, day) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            kRecordSubmit);
         for (const BulkLoad::Score& score : load.scores) {
             const std::uint64_t tie = nextTie_++;
             const std::int64_t player = numbers.at(score.player);
