@@ -16,6 +16,9 @@ constexpr int kEffectVolume = static_cast<int>(kFullVolume * loudness::kEffects)
 // About 46 ms a buffer: the device thread wakes 21 times a second (43 at half the size, as
 // many again as a quiet screen costs), and an effect starts within one buffer of its tap.
 constexpr Uint16 kBufferFrames = 2048;
+// Sound taken beyond real time that no playing device holds (a real one keeps a fraction of
+// a second queued; a network sink a second or so).
+constexpr double kMostAheadSeconds = 3.0;
 }  // namespace
 
 MixerAudio::MixerAudio() {
@@ -57,6 +60,8 @@ void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     std::size_t count = static_cast<std::size_t>(bytes) / sizeof(std::int16_t);
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    audio.NoteMixed(count / 2);
+    if (audio.neverWaits_) return;  // nobody hears it: silence until the device is let go
     bool any = false;
     for (const Voice& v : audio.voices_) any = any || v.sound;
     if (!any) return;
@@ -67,6 +72,25 @@ void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
         if (v.sound) MixVoice(v, sum.data(), count / 2);
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<std::int16_t>(std::clamp(sum[i] / kFullVolume, -32768, 32767));
+}
+
+void MixerAudio::NoteMixed(std::size_t frames) {
+    const auto now = std::chrono::steady_clock::now();
+    if (framesMixed_ == 0) firstMixAt_ = now;
+    framesMixed_ += frames;
+    const double played = std::chrono::duration<double>(now - firstMixAt_).count();
+    const double taken = static_cast<double>(framesMixed_) / synth::kRate;
+    if (taken - played > kMostAheadSeconds) neverWaits_ = true;
+}
+
+void MixerAudio::DropDeviceThatNeverWaits() {
+    if (!device_ || !neverWaits_) return;
+    Log::Info("The audio device takes sound faster than it can play it (a null device?); the game runs silent");
+    pendingLoops_ = PendingLoops();
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    sounds_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
@@ -133,6 +157,7 @@ void MixerAudio::Update() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         silentToQuit_ = false;
     }
+    DropDeviceThatNeverWaits();
     if (!sounds_) return;
     sounds_->Step();
     pendingLoops_.StartReady([this](const void* source, const std::string& clip) { return StartLoop(source, clip); });

@@ -5,6 +5,8 @@
 // plays on a voice of its own until its source stops it. Without an audio device the game
 // runs silent and says so once.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,8 +54,18 @@ private:
     // Starts the loop if its clip is ready; false while it is still being made.
     bool StartLoop(const void* source, const std::string& clip);
     static void Mix(void* self, std::uint8_t* stream, int bytes);
+    // On the device's thread, after each buffer: a device that has taken far more sound than
+    // the time since it began could have played never waits for it (ALSA's null device, a
+    // sink nobody hears), and its thread would mix without rest.
+    void NoteMixed(std::size_t frames);
+    // On the main thread: such a device is let go and the game runs silent.
+    void DropDeviceThatNeverWaits();
 
     std::uint32_t device_ = 0;
+    // The device thread's own account of the sound taken since its first buffer.
+    std::chrono::steady_clock::time_point firstMixAt_{};
+    std::uint64_t framesMixed_ = 0;
+    std::atomic<bool> neverWaits_{false};
     bool silentToQuit_ = false;  // no device: SDL's sound is still to be let go
     int updates_ = 0;
     std::array<Voice, kVoices> voices_{};  // the device's thread reads them under its lock

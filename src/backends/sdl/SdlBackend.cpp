@@ -214,13 +214,15 @@ void SdlBackend::Frame() {
     if (audio_) audio_->Update();
     Shown shown = Show();
     NoteQuiet(shown);
+    // scripts/measure-desktop times the launch by these lines: the first frame put on screen,
+    // and the first with nothing over the whole of it (a fader lifting), the scene all there.
     if (shown != Shown::Nothing && !presented_) {
         presented_ = true;
-        // scripts/measure-desktop times the launch by this line.
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", launch_clock::SecondsSinceStart());
-        Log::Info(std::string("Desktop: first frame on screen ") + seconds + " s after launch (unix time " +
-                  launch_clock::UnixTimeNow() + ")");
+        LogLaunchMoment("first frame");
+    }
+    if (shown != Shown::Nothing && !contentShown_ && !CoveredWhole(presenter_.Shown())) {
+        contentShown_ = true;
+        LogLaunchMoment("first content");
     }
     art_->EndFrame();
     text_->EndFrame();
@@ -228,6 +230,13 @@ void SdlBackend::Frame() {
         keptReportAsked = 0;
         ReportKept();
     }
+}
+
+void SdlBackend::LogLaunchMoment(const char* what) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", launch_clock::SecondsSinceStart());
+    Log::Info(std::string("Desktop: ") + what + " on screen " + seconds + " s after launch (unix time " +
+              launch_clock::UnixTimeNow() + ")");
 }
 
 void SdlBackend::ReportKept() {

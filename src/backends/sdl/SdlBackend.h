@@ -104,6 +104,8 @@ private:
     double FramePeriod() const;
     void PresentAll();
     void NoteScene();
+    // "Desktop: <what> on screen <s> s after launch (unix time <t>)".
+    void LogLaunchMoment(const char* what);
     // One log line of what the game keeps: art, text, the drawing, the scene.
     void ReportKept();
     PointerMapping Mapping() const;
@@ -139,6 +141,7 @@ private:
     std::uint64_t lastCounter_ = 0;
     double refreshRate_ = 60;
     bool presented_ = false;
+    bool contentShown_ = false;
     bool partialPresent_ = false;
     FramePresenter presenter_;
     WindowOutput output_{*this};

@@ -121,3 +121,13 @@ std::vector<PixelRect> ChangedRects(const DrawList& before, const DrawList& afte
     if (area > static_cast<long long>(kWholeShare * static_cast<double>(Area(whole)))) return {whole};
     return rects;
 }
+
+bool CoveredWhole(const DrawList& list) {
+    const PixelRect whole{0, 0, list.width, list.height};
+    for (std::size_t i = 1; i < list.ops.size(); ++i) {
+        PixelRect covered;
+        if (list.ops[i].colour.a == 0 || !Intersection(list.ops[i].Pixels(), whole, covered)) continue;
+        if (covered.x == 0 && covered.y == 0 && covered.w == whole.w && covered.h == whole.h) return true;
+    }
+    return false;
+}

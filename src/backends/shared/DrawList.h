@@ -48,6 +48,10 @@ struct DrawList {
     std::vector<DrawOp> ops;    // in painting order, over the backdrop colour
 };
 
+// True when a drawing over the first (the backdrop) covers the whole output, as a fader or a
+// shade does: the frame's content is not all there to see.
+bool CoveredWhole(const DrawList& list);
+
 // The rectangles (inside the output, apart, at most a handful) that must be painted again
 // to turn `before` into `after` on screen: none when they are equal, the whole output when
 // its size changed or when the changes cover most of it. Their edges lie on a grid of this

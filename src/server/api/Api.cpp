@@ -119,6 +119,10 @@ ApiResponse Api::Handle(const ApiRequest& request) {
         response = JsonAnswer(
             503, json{{"error", {{"code", "unavailable"}, {"message", "the leaderboard is unavailable; try again later"}}}});
         LogLine("refused 503 unavailable " + request.method + " " + request.target.substr(0, 200) + ": " + e.what());
+    } catch (const std::exception& e) {
+        // A fault of ours: the request gets a clear answer and the server goes on.
+        response = JsonAnswer(500, json{{"error", {{"code", "internal"}, {"message", "the server failed on this request"}}}});
+        LogLine("failed 500 internal " + request.method + " " + request.target.substr(0, 200) + ": " + e.what());
     }
     if (!request.origin.empty()) {
         response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
@@ -290,7 +294,8 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     submit.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
     submit.receivedAtMs = clock_.NowMs();
     submit.periods = PeriodsOf(submit.receivedAtMs);
-    if (settings_.replays) {
+    // A score of 0 is the least any game reaches: there is nothing in it to forge.
+    if (settings_.replays && submit.score > 0) {
         auto record = body.find("record");
         if (record == body.end() || !record->is_string())
             throw BadRequest("record must carry the game's record (base64): this board counts only replayed games");

@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "backends/shared/Art.h"
 #include "backends/sdl/MixerAudio.h"
 #include "backends/shared/Synth.h"
 #include "engine/Audio.h"
+#include "persistence/TestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 constexpr int kSize = 64;
@@ -155,6 +159,37 @@ TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     EXPECT_EQ(audio.OneShotsStarted(), 1);
     audio.Stop(&source);
     EXPECT_FALSE(audio.Looping(&source));
+}
+
+// ALSA's null device takes every buffer at once and plays none: its thread would mix without
+// rest, so the game lets it go and runs silent, as without a sound card.
+TEST(MixerAudio, ADeviceThatNeverWaitsIsLetGoAndTheGameRunsSilent) {
+    testsupport::TempFolder folder;
+    const std::string config = (folder.path() / "asound.conf").string();
+    std::ofstream(config) << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    struct Restore {
+        ~Restore() {
+            unsetenv("ALSA_CONFIG_PATH");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+    } restore;
+    LogCapture log;
+    MixerAudio audio;
+    ASSERT_TRUE(audio.HasDevice()) << "ALSA's null device opens like any other";
+    int source = 0;
+    audio.Play(&source, *AudioClip::Named("music"), true);
+    // A bounded wait for the device's thread to have taken its first buffers, not a timing.
+    for (int i = 0; i < 200 && audio.HasDevice(); ++i) {
+        audio.Update();
+        SDL_Delay(10);
+    }
+    EXPECT_FALSE(audio.HasDevice());
+    EXPECT_EQ(log.Count("The audio device takes sound faster than it can play it (a null device?); the game runs silent"), 1u);
+    audio.Play(&source, *AudioClip::Named("music"), true);
+    audio.Play(&audio, *AudioClip::Named("clear"), false);
+    EXPECT_EQ(audio.OneShotsStarted(), 0) << "silent from then on";
 }
 
 // The music is kept at half rate: every second output frame lies halfway between two of

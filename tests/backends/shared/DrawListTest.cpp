@@ -159,3 +159,27 @@ TEST(ChangedRects, ChangesOfLessThanAPixelAreNotChanges) {
     EXPECT_EQ(sliding.Pixels().w, 50);
 }
 
+
+// A frame is all there to see unless something over the backdrop covers the whole screen.
+TEST(CoveredWhole, AFrameIsCoveredByAnythingOverTheWholeScreenThatShows) {
+    struct Case {
+        const char* what;
+        DrawOp over;
+        bool covered;
+    };
+    const DrawOp shown{nullptr, {}, {0, 0, 400, 800}, {0, 0, 0, 10}};
+    DrawOp clear = shown;
+    clear.colour.a = 0;
+    const std::vector<Case> cases = {
+        {"a fader, barely shown", shown, true},
+        {"a fader, all clear", clear, false},
+        {"a shade far past the edges", {nullptr, {}, {-1800, -1600, 4000, 4000}, {0, 0, 0, 128}}, true},
+        {"a panel short of one edge", {nullptr, {}, {0, 0, 400, 799}, {0, 0, 0, 255}}, false},
+    };
+    EXPECT_FALSE(CoveredWhole(Screen())) << "the backdrop itself covers nothing";
+    for (const Case& c : cases) {
+        DrawList frame = Screen();
+        frame.ops.push_back(c.over);
+        EXPECT_EQ(CoveredWhole(frame), c.covered) << c.what;
+    }
+}

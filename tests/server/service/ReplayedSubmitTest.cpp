@@ -51,10 +51,15 @@ TEST_F(ReplayedSubmit, ARealGameCountsAndNothingElseDoes) {
     // Nothing refused reached the board.
     EXPECT_EQ(board.Get("/v1/boards/main/top?span=all").Json()["total"], 0);
 
+    // A game that scored nothing needs no record: no replay can lower it.
+    Device idle;
+    ASSERT_EQ(board.Register(idle, "Idle").status, 201);
+    EXPECT_EQ(board.Submit(idle, board.Nonce(idle), 0, "nothing").status, 200);
+
     const HttpAnswer real = SubmitWithRecord(game.score, game.record, "real");
     ASSERT_EQ(real.status, 200) << real.body;
     const auto top = board.Get("/v1/boards/main/top?span=all").Json();
-    ASSERT_EQ(top["total"], 1);
+    ASSERT_EQ(top["total"], 2);
     EXPECT_EQ(top["entries"][0]["score"], game.score);
 
     // The two refused records are kept beside their reasons.

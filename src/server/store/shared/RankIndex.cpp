@@ -204,8 +204,10 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     try {
-        // The mark is read before the bests, so it never claims a best that was not merged.
-        const std::uint64_t high = source_.HighestTie(key, 0);
+        // The mark becomes the highest tie merged. A best committed behind the pages already
+        // read (a submit in flight) is put by its own submit, or the submit is refused and
+        // its board checked again.
+        std::uint64_t high = 0;
         // Slices go to Redis a pipeline at a time while the record is read on: the next
         // page of bests is fetched as the last one's ZADDs are answered.
         std::future<void> sending;
@@ -229,6 +231,7 @@ void RankIndex::Rebuild(const BoardKey& key, bool force) {
                 }
                 if (!bests.empty()) commands.push_back(std::move(hset));
             }
+            for (const auto& b : bests) high = std::max(high, b.tie);
             for (std::size_t from = 0; from < bests.size(); from += kSlice) {
                 RedisCommand zadd{"ZADD", keys.index, "GT"};
                 zadd.reserve(2 * kSlice + 3);
@@ -262,9 +265,8 @@ void RankIndex::Check(const BoardKey& key, std::int64_t settledMs) {
         Rebuild(key, false);
         return;
     }
-    const std::uint64_t settled = source_.HighestTie(key, settledMs);
     const auto held = ParseFolded(mark.text);
-    if (!held || *held < settled) Rebuild(key, true);
+    if (!held || source_.HasBestsAfter(key, *held, settledMs)) Rebuild(key, true);
 }
 
 } // namespace server::shared

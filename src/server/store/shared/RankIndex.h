@@ -32,8 +32,8 @@ struct RankedBest {
 class RankSource {
 public:
     virtual ~RankSource() = default;
-    // The highest tie among the key's bests recorded at least `settledMs` ago (0: none).
-    virtual std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) = 0;
+    // Whether the key has a best with a tie above `tie` recorded at least `settledMs` ago.
+    virtual bool HasBestsAfter(const BoardKey& key, std::uint64_t tie, std::int64_t settledMs) = 0;
     // Every best of the key, handed over in slices, with the players' names when asked.
     virtual void ForEachBest(const BoardKey& key, bool withNames,
                              const std::function<void(const std::vector<IndexedBest>&)>& slice) = 0;

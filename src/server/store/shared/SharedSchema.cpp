@@ -45,8 +45,11 @@ CREATE TABLE IF NOT EXISTS match3_bests (
     recorded_at timestamptz NOT NULL DEFAULT now(),
     PRIMARY KEY (board, span, period, player_id)
 );
--- The highest tie of a leaderboard, which the rank index's mark is compared with.
-CREATE INDEX IF NOT EXISTS match3_bests_by_tie ON match3_bests (board, span, period, tie);
+-- Bests newer than a rank index's mark are found by tie. Ties grow with the table, so a block
+-- range index finds the recent ones, for next to nothing on each write (a b-tree would take
+-- three more entries a submit).
+DROP INDEX IF EXISTS match3_bests_by_tie;
+CREATE INDEX IF NOT EXISTS match3_bests_tie_range ON match3_bests USING brin (tie);
 
 -- What a recorded submit answered: the player's bests in that submit's periods.
 CREATE OR REPLACE FUNCTION match3_replay(p_player text, p_submit text)

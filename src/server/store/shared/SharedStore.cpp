@@ -292,13 +292,13 @@ std::uint64_t SharedStore::Total(const BoardKey& key) {
     return Index([&](RankIndex& index) { return index.Total(key); });
 }
 
-std::uint64_t SharedStore::HighestTie(const BoardKey& key, std::int64_t settledMs) {
+bool SharedStore::HasBestsAfter(const BoardKey& key, std::uint64_t tie, std::int64_t settledMs) {
     return pg_.use([&](PgConnection& db) {
-        const auto r = db.run("highest_tie",
-                              "SELECT coalesce(max(tie), 0) FROM match3_bests WHERE board = $1 AND span = $2 AND period = $3 "
-                              "AND recorded_at <= now() - $4 * interval '1 millisecond'",
-                              {key.board, SpanText(key.span), key.period, std::to_string(settledMs)});
-        return static_cast<std::uint64_t>(r.int64(0, 0));
+        return db.run("bests_after",
+                      "SELECT EXISTS (SELECT 1 FROM match3_bests WHERE board = $1 AND span = $2 AND period = $3 "
+                      "AND tie > $4 AND recorded_at <= now() - $5 * interval '1 millisecond')",
+                      {key.board, SpanText(key.span), key.period, std::to_string(tie), std::to_string(settledMs)})
+                   .text(0, 0) == "t";
     });
 }
 

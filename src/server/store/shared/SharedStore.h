@@ -56,7 +56,7 @@ public:
     void CheckIndexes();
 
 private:
-    std::uint64_t HighestTie(const BoardKey& key, std::int64_t settledMs) override;
+    bool HasBestsAfter(const BoardKey& key, std::uint64_t tie, std::int64_t settledMs) override;
     void ForEachBest(const BoardKey& key, bool withNames,
                      const std::function<void(const std::vector<IndexedBest>&)>& slice) override;
 
