@@ -5,6 +5,11 @@
 
 #include "engine/Log.h"
 
+namespace {
+// Keeps 3 frames of 1/60 s from missing a 0.05 s wait by rounding.
+constexpr double kWaitTolerance = 1e-9;
+}  // namespace
+
 Routine& Routine::operator=(Routine&& other) noexcept {
     if (this != &other) {
         if (handle_) handle_.destroy();
@@ -72,6 +77,22 @@ void Finished::await_suspend(Routine::Handle caller) const {
     promise.wait = RoutineWait{RoutineWait::Kind::Finished, promise.scheduler->Frame(), 0, {}, routine.id};
 }
 
+bool Cadence::Step::await_suspend(Routine::Handle caller) {
+    auto& promise = caller.promise();
+    Scheduler* s = promise.scheduler;
+    Cadence& c = cadence;
+    if (c.steps_++ == 0) c.start_ = s->Now();
+    if (c.period_ <= 0) {
+        promise.wait = RoutineWait{RoutineWait::Kind::NextFrame, s->Frame(), 0, {}, 0};
+        return true;
+    }
+    // Counted from the start rather than added up, so that no rounding creeps in.
+    const double due = c.start_ + c.period_ * static_cast<double>(c.steps_);
+    if (due <= s->Now() + kWaitTolerance) return false;  // its time has come: no wait
+    promise.wait = RoutineWait{RoutineWait::Kind::Seconds, s->Frame(), due, {}, 0};
+    return true;
+}
+
 Scheduler::~Scheduler() { StopEverything(); }
 
 std::uint64_t Scheduler::Register(Routine::Handle handle, Component* owner, std::uint64_t parent) {
@@ -131,8 +152,7 @@ bool Scheduler::IsReady(Entry& entry) {
     if (wait.frame >= frame_) return false;
     switch (wait.kind) {
         case RoutineWait::Kind::NextFrame: return true;
-        // A small tolerance keeps 3 frames of 1/60 s from missing a 0.05 s wait by rounding.
-        case RoutineWait::Kind::Seconds: return now_ >= wait.deadline - 1e-9;
+        case RoutineWait::Kind::Seconds: return now_ >= wait.deadline - kWaitTolerance;
         case RoutineWait::Kind::Until: return !wait.condition || wait.condition();
         case RoutineWait::Kind::Child:
         case RoutineWait::Kind::Finished: return !entries_.contains(wait.other);

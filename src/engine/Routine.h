@@ -131,6 +131,35 @@ struct Finished {
     void await_resume() const noexcept {}
 };
 
+// Steps that keep to a period of game time however long the frames are. A routine awaits
+// Next() after each step; where frames are longer than the period, every step that fell due
+// within one is taken in that frame, one after another, so n steps always take n periods:
+//
+//   Cadence cadence(fadeSpeed);
+//   while (alpha < 1) {
+//       alpha += 0.04f;
+//       co_await cadence.Next();   // waits for the next step's time, or goes on if it has come
+//   }
+//
+// The periods count from the first Next(). A period of 0 or less gives one step a frame.
+class Cadence {
+public:
+    explicit Cadence(double period) : period_(period) {}
+
+    struct Step {
+        Cadence& cadence;
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(Routine::Handle caller);
+        void await_resume() const noexcept {}
+    };
+    Step Next() { return Step{*this}; }
+
+private:
+    double period_;
+    double start_ = 0;
+    std::uint64_t steps_ = 0;  // periods begun since start_
+};
+
 class Scheduler {
 public:
     Scheduler() = default;

@@ -145,8 +145,15 @@ void BuildFader(Scene& scene, SceneObject& canvas, GameManager& shell) {
     SceneObject& fader = scene.CreateObject(kFader, &canvas);
     fader.Add<LayoutRect>().size = kFullScreen;
     auto& image = fader.Add<UiImage>();
-    image.color = Colors::Black;
     image.blocksPointer = true;  // no press gets through while a scene changes
+    // A scene reached through a fade opens behind the opaque fader, which then lifts. The
+    // first scene at launch has nothing to fade from: it shows at once, its fader clear.
+    if (GameManager::CurrentSceneName().empty()) {
+        image.color = {0, 0, 0, 0};
+        fader.SetActive(false);
+    } else {
+        image.color = Colors::Black;
+    }
     shell.faderObj = &fader;
     shell.faderImg = &image;
 }

@@ -202,19 +202,24 @@ Routine GameManager::Load(std::string sceneName) {
     isReturning = false;
 }
 
+// Each step of a fade lasts fadeSpeed of game time, however long the frames: on a slow device
+// a frame takes every step that fell due within it, so a fade lasts 25 steps' time anywhere
+// (and the clock of a game fading in loses no more than that).
 Routine GameManager::FadeOut(Ref<SceneObject> fader, Ref<UiImage> image) {
     if (fader) fader->SetActive(true);
+    Cadence steps(fadeSpeed);
     while (image && image->color.a < 1.0f) {
         image->color = image->color + fadeTransparency;
-        co_await Seconds(fadeSpeed);
+        co_await steps.Next();
     }
     ActivateScene();
 }
 
 Routine GameManager::FadeIn(Ref<SceneObject> fader, Ref<UiImage> image) {
+    Cadence steps(fadeSpeed);
     while (image && image->color.a > 0.0f) {
         image->color = image->color - fadeTransparency;
-        co_await Seconds(fadeSpeed);
+        co_await steps.Next();
     }
     if (fader) fader->SetActive(false);
 }

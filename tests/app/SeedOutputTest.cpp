@@ -1,7 +1,8 @@
 // What the board shows moves, pulses and bursts, but the game it shows must be the same game:
-// the autoplayed headless run of a seed, log lines and all, is pinned as it was recorded
-// before the board had any motion. A picture that held up a rule (a drop waiting for its
-// slide, a hint that pressed a tile) changes these lines.
+// the autoplayed headless run of a seed, log lines and all, is pinned. A picture that held up
+// a rule (a drop waiting for its slide, a hint that pressed a tile) changes these lines. So
+// does a change in how long the scene flow takes, since the heart countdowns and the moments
+// the player acts follow the virtual clock: a fade of another length is a new recording.
 #include <gtest/gtest.h>
 
 #include <cstdio>

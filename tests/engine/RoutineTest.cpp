@@ -39,6 +39,40 @@ TEST_F(RoutineTest, FirstStepRunsAtOnceAndSecondsWaitResumesOnTheFirstFrameAfter
     EXPECT_EQ(resumedAt, startFrame + 3) << "3 frames of 1/60 s make 0.05 s";
 }
 
+// Steps on a cadence keep to its period of game time: frames longer than the period take every
+// step that fell due, frames shorter wait for the next; a period of 0 steps once a frame.
+TEST_F(RoutineTest, ACadenceTakesEveryStepDueInAFrame) {
+    struct Case {
+        double period;
+        std::vector<int> stepsAfterFrames;  // steps taken after each of 4 frames of 1/60 s
+    };
+    const std::vector<Case> cases = {
+        {0.05, {1, 1, 2, 2}},     // one step at once, the next due at 0.05 s (the third frame)
+        {0.01, {2, 4, 6, 7}},     // each frame takes the one or two due in it
+        {0, {2, 3, 4, 5}},        // one a frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        int steps = 0;
+        auto routine = [&]() -> Routine {
+            Cadence cadence(c.period);
+            for (;;) {
+                ++steps;
+                co_await cadence.Next();
+            }
+        };
+        RoutineHandle running = host->StartRoutine(routine());
+        EXPECT_EQ(steps, 1) << "the first step is taken at once";
+        std::vector<int> seen;
+        for (int i = 0; i < 4; ++i) {
+            backend.Frame();
+            seen.push_back(steps);
+        }
+        EXPECT_EQ(seen, c.stepsAfterFrames);
+        host->StopRoutine(running);
+    }
+}
+
 TEST_F(RoutineTest, ZeroSecondsAndUntilWaitAtLeastOneFrame) {
     bool flag = true;
     std::vector<std::uint64_t> steps;

@@ -2,7 +2,10 @@
 // scene and state, the after-game choices, and changes of scene asked for while one is pending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "play/GUIManager.h"
@@ -27,9 +30,9 @@ public:
 
     ShellTestWorld& world() { return *world_; }
     // Each case of a table starts from a fresh launch.
-    void Fresh() {
+    void Fresh(double fps = 60) {
         world_.reset();
-        world_ = std::make_unique<ShellTestWorld>();
+        world_ = std::make_unique<ShellTestWorld>(fps);
     }
 
     LogCapture log;
@@ -52,41 +55,54 @@ TEST_F(SceneFlowTest, LaunchOpensTheMenuAndRunsTheStartUp) {
     EXPECT_EQ(world().Shell().iPlayState, GameManager::WAIT_STATE);
 }
 
-TEST_F(SceneFlowTest, FadeOutTakes25StepsEachAWaitThenTheNewSceneFadesInIn25) {
-    world().Launch(kMenuScene);
-    world().backend.Tap(world().Object("PlayButton"));
-    struct Step {
-        double time;
-        float alpha;
+// A fade is 25 steps of 0.04 alpha, each due fadeSpeed (0.02 s) of game time after the one
+// before, at any frame rate: a frame longer than that takes every step that fell due within
+// it, so the fade lasts 0.5 s on a slow device too. The new scene comes only once the 25th
+// step's time is over, and opens behind the opaque fader, which lifts the same way.
+TEST_F(SceneFlowTest, FadesLastTwentyFiveStepsOfTheirTimeAtAnyFrameRate) {
+    const int kSteps = 25;
+    auto alphaAfter = [](int steps, float from, float step) {
+        for (int i = 0; i < steps; ++i) from += step;  // in floats, as the fade adds them
+        return from;
     };
-    std::vector<Step> out;
-    float last = world().FaderAlpha();
-    EXPECT_LE(last, 0.0f);
-    ASSERT_TRUE(world().backend.RunUntil(
-        [&] {
-            if (world().ActiveName() != kMenuScene) return true;
-            if (float a = world().FaderAlpha(); a != last) out.push_back({Time::Now(), last = a});
-            return false;
-        },
-        3));
-    ASSERT_EQ(out.size(), 25u);
-    EXPECT_FLOAT_EQ(out.back().alpha, 1.0f);
-    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_GE(out[i].time - out[i - 1].time, 0.02 - 1e-9) << i;
-    EXPECT_GE(Time::Now() - out.back().time, 0.02 - 1e-9);  // the 25th step's wait comes before the new scene
+    // The steps due by game time `now` of a fade that began at `start`.
+    auto stepsDue = [&](double start, double now) {
+        const double period = world().Shell().fadeSpeed;
+        return std::min(kSteps, 1 + static_cast<int>(std::floor((now - start) / period + 1e-6)));
+    };
+    for (double fps : {60.0, 10.0}) {
+        SCOPED_TRACE(std::to_string(fps) + " frames a second");
+        Fresh(fps);
+        world().Launch(kMenuScene);
+        EXPECT_FALSE(world().Shown("Fader")) << "the first scene at launch shows at once";
+        world().backend.Tap(world().Object("PlayButton"));
+        ASSERT_TRUE(world().backend.RunUntil([&] { return world().Shown("Fader"); }, 1));
+        const double out = Time::Now();
+        const double fade = kSteps * static_cast<double>(world().Shell().fadeSpeed);
+        while (world().ActiveName() == kMenuScene) {
+            ASSERT_LT(Time::Now() - out, fade - 1e-6) << "the new scene waits for the 25th step's time";
+            EXPECT_FLOAT_EQ(world().FaderAlpha(), alphaAfter(stepsDue(out, Time::Now()), 0, 0.04f)) << Time::Now() - out;
+            world().backend.Frame();
+        }
+        EXPECT_LT(Time::Now() - out, fade + 1 / fps) << "and comes in the first frame after it";
 
-    // The new scene opens behind an opaque fader; its first step runs as the scene finishes loading.
-    int inSteps = 1;
-    last = world().FaderAlpha();
-    EXPECT_FLOAT_EQ(last, 0.96f);
-    ASSERT_TRUE(world().backend.RunUntil(
-        [&] {
-            if (!world().Shown("Fader")) return true;
-            if (float a = world().FaderAlpha(); a != last) ++inSteps, last = a;
-            return false;
-        },
-        3));
-    EXPECT_EQ(inSteps, 25);
-    EXPECT_LE(world().FaderAlpha(), 0.0f);
+        const double in = Time::Now();
+        while (world().Shown("Fader")) {
+            ASSERT_LT(Time::Now() - in, fade - 1e-6);
+            EXPECT_FLOAT_EQ(world().FaderAlpha(), alphaAfter(stepsDue(in, Time::Now()), 1, -0.04f)) << Time::Now() - in;
+            world().backend.Frame();
+        }
+        EXPECT_LT(Time::Now() - in, fade + 1 / fps);
+        EXPECT_LE(world().FaderAlpha(), 0.0f);
+    }
+}
+
+// On a slow device the game's clock, which runs from the Game scene's start, has lost no more
+// than the fade-in's half second when the board can first be played.
+TEST_F(SceneFlowTest, AGameOnASlowDeviceStartsWithNearlyAllItsClock) {
+    Fresh(10);
+    StartGame();
+    EXPECT_GE(GUIManager::Instance()->RemainMilliSecond(), 60000 - 500 - 100);
 }
 
 // The back key in each scene and state.
@@ -269,8 +285,10 @@ TEST_F(SceneFlowTest, AChangeOfSceneAskedForWhileOneIsPendingEndsInTheNewestWith
          kMenuScene},
         {"replay while the game still fades in",
          [](SceneFlowTest& t) {
-             t.world().backend.engine().Scenes().LoadNow(kGameScene);
-             t.world().backend.Frames(20);
+             t.world().Launch(kMenuScene);
+             t.world().Press("PlayButton");
+             ASSERT_TRUE(t.world().backend.RunUntil([&] { return t.world().ActiveName() == kGameScene; }, 2));
+             t.world().backend.Frames(10);
              ASSERT_TRUE(t.world().Shown("Fader"));
              t.world().Shell().ReplayAfterAD();
          },

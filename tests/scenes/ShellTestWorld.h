@@ -45,9 +45,12 @@ public:
     // The wall clock jumps (the game was closed for that long, or the clock was set back).
     void JumpClock(std::int64_t seconds) { jumpSeconds_ += seconds; }
 
-    // Opens a scene at once, as at launch, and waits for its fade-in to end.
+    // Opens a scene at once, as at launch, and lets it start.
     void Launch(const std::string& scene = kMenuScene) {
         backend.engine().Scenes().LoadNow(scene);
+        // The scene starts in the first frame, and its music the frame after: at launch it
+        // shows at once, with no fade to wait for.
+        backend.Frames(2);
         WaitForScene(scene);
     }
     // Runs until the scene is active, started and faded in.
