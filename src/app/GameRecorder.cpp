@@ -51,7 +51,9 @@ GameRecorder::GameRecorder(Engine& engine, Listener listener) : engine_(engine),
 GameRecorder::~GameRecorder() { engine_.Watch(nullptr); }
 
 replay::RecordedView GameRecorder::ViewOf(Engine& engine) {
-    return {engine.ScreenWidth(), engine.ScreenHeight(), engine.pixelsPerUnit, engine.cameraCenter.x, engine.cameraCenter.y};
+    const ScreenInsets& insets = engine.SafeInsets();
+    return {engine.ScreenWidth(), engine.ScreenHeight(), engine.pixelsPerUnit, engine.cameraCenter.x, engine.cameraCenter.y,
+            insets.left, insets.right, insets.top, insets.bottom};
 }
 
 void GameRecorder::Begin(Engine& engine) {

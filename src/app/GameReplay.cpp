@@ -5,20 +5,14 @@
 #include <optional>
 
 #include "app/GameRecorder.h"
+#include "app/ScratchRun.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
-#include "engine/ClassWide.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/RunContext.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "hearts_items/ItemManager.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
-#include "services/AdService.h"
-#include "services/GamesService.h"
-#include "services/standin/HouseAds.h"
-#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -56,6 +50,7 @@ void ApplyView(Engine& engine, const replay::RecordedView& view) {
     engine.SetScreenSize(view.width, view.height);
     engine.pixelsPerUnit = view.pixelsPerUnit;
     engine.cameraCenter = {view.cameraX, view.cameraY};
+    engine.SetSafeInsets({view.insetLeft, view.insetRight, view.insetTop, view.insetBottom});
 }
 
 }  // namespace
@@ -77,16 +72,14 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
         return result;
     }
 
-    // A run of its own: nothing of the replay is kept, and nothing of the caller's run reaches it.
-    RunContext run;
-    run.logMinimum = LogLevel::Error;
-    ClassWide::ResetAll();
-    Preferences::Install(PreferenceStore::InMemory());
-    ads::Install(std::make_unique<HouseAds>());
-    games::Install(std::make_shared<LocalGames>());
+    // Nothing of the replay is kept, and nothing of the caller's run reaches it.
+    ScratchRun run;
 
     HeadlessBackend backend(60, record.view.width, record.view.height);
     Engine& engine = backend.engine();
+    // Nobody watches a replay here: what is only there to be seen skips its work, and the
+    // rules do not notice (the tests replay games recorded with everything drawn).
+    engine.framesSeen = false;
     RegisterGameScenes(engine.Scenes());
     engine.StartClocksAt(record.startGameTime, record.startMilliseconds, record.startFrame);
     ApplyView(engine, record.view);

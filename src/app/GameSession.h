@@ -5,10 +5,12 @@
 // the same folder). The engine is made afterwards, in that run, and all of it goes with the
 // session. A data folder that cannot be used is said once; the game then runs on an
 // in-memory store and keeps nothing. The data folder is locked while the session lasts: a
-// second game on the same folder says so and does not start. With a leaderboard address
-// (--leaderboard, or the web page's own server) the games service is the shared board reached
-// through the platform's network instead of the local stand-in.
+// second game on the same folder says so and does not start; a folder whose lock cannot be
+// held for another reason is only read. With a leaderboard address (--leaderboard, or the web
+// page's own server) the games service is the shared board reached through the platform's
+// network instead of the local stand-in.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -34,6 +36,6 @@ public:
 
 private:
     bool ready_ = false;
-    FolderLock lock_;  // held for as long as the game runs
+    std::shared_ptr<FolderLock> lock_;  // held for as long as the game runs
     RunContext run_;   // gone before the lock: the store flushes while the folder is still ours
 };

@@ -32,6 +32,8 @@ std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend
         if (scoreKeeper_.Get() != gui) {
             scoreKeeper_ = gui;
             lastScore_ = gui->Score();
+            // The first HUD has just loaded the folder's best: the run plays on top of it.
+            if (!bestPlayed_) bestPlayed_ = SaveData::HighScore;
         }
         if (gui->Score() < lastScore_)
             return "the score fell from " + std::to_string(lastScore_) + " to " + std::to_string(gui->Score());
@@ -55,12 +57,12 @@ std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend
 }
 
 std::optional<std::string> InvariantChecker::AfterGameOver(int score) {
-    bestPlayed_ = std::max(bestPlayed_, score);
+    bestPlayed_ = std::max(bestPlayed_.value_or(0), score);
     int inMemory = SaveData::HighScore;
     SaveData::LoadHighScore();
-    if (SaveData::HighScore != bestPlayed_)
+    if (SaveData::HighScore != *bestPlayed_)
         return "the stored best score is " + std::to_string(SaveData::HighScore) + ", the best played " +
-               std::to_string(bestPlayed_);
+               std::to_string(*bestPlayed_);
     SaveData::HighScore = inMemory;
     return std::nullopt;
 }

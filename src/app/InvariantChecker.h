@@ -14,7 +14,8 @@ class InvariantChecker {
 public:
     // A broken invariant, or nothing.
     std::optional<std::string> AfterFrame(HeadlessBackend& backend);
-    // At a game's end (its panel up): the best score kept on the device is the best played.
+    // At a game's end (its panel up): the best score kept on the device is the best played,
+    // counting the best the folder held when the run began.
     std::optional<std::string> AfterGameOver(int score);
     // Between games, with nothing on the way: every popup request came back exactly once.
     std::optional<std::string> Settled();
@@ -22,5 +23,5 @@ public:
 private:
     Ref<GUIManager> scoreKeeper_;  // the HUD of the game whose score is followed
     int lastScore_ = 0;
-    int bestPlayed_ = 0;
+    std::optional<int> bestPlayed_;  // none until the first game's HUD has read the stored best
 };

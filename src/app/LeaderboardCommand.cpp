@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #include "engine/storage/DataFolder.h"
 #include "services/standin/LeaderboardStore.h"
@@ -35,6 +37,9 @@ int RunLeaderboardCommand(const std::vector<std::string>& args, std::ostream& ou
     try {
         // Reading creates nothing: a folder that is not there holds no scores.
         const auto folder = dataDir ? std::filesystem::path(*dataDir) : DataFolder::Default();
+        std::error_code ec;
+        if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+            throw std::runtime_error("the data folder " + folder.string() + " is not a folder");
         auto store = LeaderboardStore::OpenFolderForReading(folder);
         const LocalGamesScript defaults;
         const auto boards = store ? store->Boards() : std::vector<std::string>{};

@@ -10,6 +10,7 @@
 
 #include "engine/Log.h"
 #include "engine/RunContext.h"
+#include "engine/ShownText.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -31,7 +32,8 @@ constexpr const char* kUsageText =
     "  delete KEY                  remove a key\n"
     "  wipe                        erase everything and reset the records\n"
     "  decode KEY                  the data pack stored under KEY, one entry a line\n"
-    "Tabs, line breaks and backslashes inside keys and values are shown as \\t, \\n, \\r and \\\\.\n"
+    "Tabs, line breaks and backslashes inside keys and values are shown as \\t, \\n, \\r and \\\\,\n"
+    "other control characters and bytes that are not UTF-8 as \\xNN.\n"
     "A row that cannot be read is listed as key<TAB>malformed<TAB>why; set and delete repair it.\n"
     "A game's own record is written only with its own type, unless --force is given.\n"
     "While a game runs on the folder, list, get and decode work and the other commands refuse.\n";
@@ -45,17 +47,25 @@ std::optional<std::int32_t> ParseTypedInt(const std::string& text) {
     return value;
 }
 
-// Keeps one key per line whatever the stored text holds.
+// Keeps one key per line whatever the stored text holds, and the terminal as it was: tabs,
+// line breaks and backslashes in their short forms, other control characters and broken
+// bytes as the leaderboard shows them.
 std::string Escaped(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
+    for (std::size_t at = 0; at < text.size();) {
+        switch (text[at]) {
             case '\t': out += "\\t"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\\': out += "\\\\"; break;
-            default: out += c;
+            default: {
+                const ShownPiece piece = NextShownPiece(text, at);
+                out += piece.text;
+                at += piece.bytes;
+                continue;
+            }
         }
+        ++at;
     }
     return out;
 }
@@ -152,7 +162,7 @@ int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::
     }
     const auto value = store.Get(key);
     if (!value) {
-        err << "match3 prefs: no key \"" << key << "\"\n";
+        err << "match3 prefs: no key \"" << Escaped(key) << "\"\n";
         return kRefused;
     }
     if (command.name == "get") {
@@ -163,12 +173,12 @@ int Run(const Command& command, PreferenceStore& store, std::ostream& out, std::
             return kRefused;
         }
         if (!std::holds_alternative<std::string>(*value)) {
-            err << "match3 prefs: \"" << key << "\" holds an integer, not a data pack\n";
+            err << "match3 prefs: \"" << Escaped(key) << "\" holds an integer, not a data pack\n";
             return kRefused;
         }
         zWrenDataPackString pack;
         if (!pack.DecodeDataPackString(zWrenDataPackString::PrefsGetStringUTF8(store, key))) {
-            err << "match3 prefs: \"" << key << "\" does not hold a data pack (its text does not open with WDPS)\n";
+            err << "match3 prefs: \"" << Escaped(key) << "\" does not hold a data pack (its text does not open with WDPS)\n";
             return kRefused;
         }
         for (const auto& [name, entry] : pack.Entries())
@@ -233,18 +243,28 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     int status = kDone;
     try {
         std::filesystem::path folder;
-        std::unique_ptr<PreferenceStore> opened;
+        std::shared_ptr<FolderLock> lock;  // held until the change is written
         if (shape->writes) {
             folder = DataFolder::Resolve(command.dataDir);
+            std::string problem;
+            FolderLock::Result taken = FolderLock::Result::Failed;
+            lock = FolderLock::Hold(folder, taken, problem);
             // The running game would overwrite the change with what it holds in memory.
-            if (FolderLock::HeldByAGame(folder)) {
+            if (taken == FolderLock::Result::HeldElsewhere) {
                 err << "match3 prefs: a game is running on the data folder " << folder.string()
                     << "; close it first (it would overwrite the change); nothing was changed\n";
+                return kRefused;
+            }
+            if (!lock) {
+                err << "match3 prefs: " << problem << "; nothing was changed\n";
                 return kRefused;
             }
         } else {
             // Reading creates nothing: a folder or file that is not there reads as empty.
             folder = command.dataDir ? std::filesystem::path(*command.dataDir) : DataFolder::Default();
+            std::error_code ec;
+            if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+                throw std::runtime_error("the data folder " + folder.string() + " is not a folder");
         }
         // The command's store is the active one of a run of its own (wipe goes through SaveData).
         RunContext run;

@@ -1,6 +1,8 @@
 #include "engine/RunContext.h"
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -27,12 +29,17 @@ RunContext::~RunContext() {
         std::abort();
     }
     // While still current, the slots go, the last made first: the services let go of their
-    // back-key takers in the run they belong to. Then the store closes. It flushes nothing
-    // here; every saving operation has flushed already.
+    // back-key takers in the run they belong to. Then the store saves the writes still waiting
+    // (after a flush that failed), which would otherwise be lost without a word, and closes.
     while (!slots_.empty()) {
         std::shared_ptr<void> last = std::move(slots_.back());
         slots_.pop_back();
         last.reset();
+    }
+    try {
+        preferences->Flush();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Preference store: the writes still waiting at the end of the run could not be saved (") + e.what() + ")");
     }
     preferences.reset();
     g_current = enclosing_;

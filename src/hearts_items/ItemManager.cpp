@@ -1,5 +1,7 @@
 #include "hearts_items/ItemManager.h"
 
+#include <cstdint>
+
 #include "engine/Log.h"
 #include "persistence/SaveData.h"
 #include "play/GUIManager.h"
@@ -82,7 +84,8 @@ void ItemManager::AddItem1_OK() {
 }
 
 void ItemManager::TemporaryAddItem1() {
-    itemAmount += GameConfig::ADD_NUM_OF_RESET_ITEM1;
+    // A count stored near the top of its range stays there rather than wrapping below zero.
+    itemAmount = itemAmount > INT32_MAX - GameConfig::ADD_NUM_OF_RESET_ITEM1 ? INT32_MAX : itemAmount + GameConfig::ADD_NUM_OF_RESET_ITEM1;
     SaveItemInfo();
     LoadItemInfo();  // the label shows what the store now holds
 }

@@ -3,6 +3,8 @@
 #include "persistence/TextCodec.h"
 
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "engine/ClassWide.h"
@@ -22,12 +24,27 @@ namespace {
 namespace {
 PreferenceStore& Store() { return Preferences::Active(); }
 
+// A record of the other kind (written with --force, or by hand) is a failure to be said, not a
+// default taken in silence.
+std::int32_t StoredInt(const std::string& key) {
+    const auto value = Store().Get(key);
+    if (value && !std::holds_alternative<std::int32_t>(*value))
+        throw std::invalid_argument("stored value of \"" + key + "\" is text, not an integer");
+    return value ? std::get<std::int32_t>(*value) : 0;
+}
+std::string StoredString(const std::string& key) {
+    const auto value = Store().Get(key);
+    if (value && !std::holds_alternative<std::string>(*value))
+        throw std::invalid_argument("stored value of \"" + key + "\" is an integer, not text");
+    return value ? std::get<std::string>(*value) : std::string();
+}
+
 std::string Failed(const std::string& prefix, const std::exception& e) { return prefix + "Failed (" + e.what() + ")"; }
 
 std::int32_t LoadCount(const std::string& key, std::int32_t initValue, const char* failurePrefix) {
     try {
         if (!Store().HasKey(key)) return initValue;
-        const std::int32_t stored = Store().GetInt(key, 0);
+        const std::int32_t stored = StoredInt(key);
         return stored > 0 ? stored : 0;
     } catch (const std::exception& e) {
         Log::Error(Failed(failurePrefix, e));
@@ -60,8 +77,8 @@ bool SaveData::CheckSaveDataHeader(const std::string& dataGroupName) {
 bool SaveData::LoadOption() {
     try {
         if (!CheckSaveDataHeader(kOptionGroup)) return true;
-        if (Store().HasKey(kMusicKey)) MusicOnOff = Store().GetString(kMusicKey, "");
-        if (Store().HasKey(kSfxKey)) SFXOnOff = Store().GetString(kSfxKey, "");
+        if (Store().HasKey(kMusicKey)) MusicOnOff = StoredString(kMusicKey);
+        if (Store().HasKey(kSfxKey)) SFXOnOff = StoredString(kSfxKey);
         return true;
     } catch (const std::exception& e) {
         Log::Warning(Failed("SaveData.LoadOption : ", e));
@@ -82,8 +99,30 @@ bool SaveData::SaveOption() {
     }
 }
 
+namespace {
+// The best the store holds, when it can be read.
+std::optional<std::int32_t> StoredBest() {
+    if (!Store().HasKey(SaveData::kHighScoreDataKey)) return std::nullopt;
+    StoredString(SaveData::kHighScoreDataKey);  // an integer there is a failure to be said
+    zWrenDataPackString pack;
+    pack.DecodeDataPackString(zWrenDataPackString::PrefsGetStringUTF8(SaveData::kHighScoreDataKey));
+    const auto entry = pack.GetData(SaveData::kHighScoreEntry);
+    if (!entry) throw DataPackError("the best-score pack has no \"HighScore\" entry");
+    const auto* score = std::get_if<std::int32_t>(&*entry);
+    if (score == nullptr) throw DataPackError("the best-score pack's \"HighScore\" entry is not an integer");
+    return *score;
+}
+}  // namespace
+
 bool SaveData::SaveHighScore() {
     try {
+        // Another writer (a second tab, a run that could not read the store) may have kept a
+        // higher best than the one in memory: the stored best never goes down.
+        try {
+            if (const auto stored = StoredBest(); stored && *stored > HighScore) HighScore = *stored;
+        } catch (const std::exception&) {
+            // An unreadable stored best is kept aside by LoadHighScore; the new one replaces it.
+        }
         SaveDataHeader(kHighScoreGroup);
         zWrenDataPackString pack;
         pack.Add(kHighScoreEntry, HighScore);
@@ -121,14 +160,12 @@ std::string SaveData::LoadBestGameRecord(std::int32_t score) {
 
 bool SaveData::LoadHighScore() {
     try {
-        if (!CheckSaveDataHeader(kHighScoreGroup)) return true;
-        zWrenDataPackString pack;
-        pack.DecodeDataPackString(zWrenDataPackString::PrefsGetStringUTF8(kHighScoreDataKey));
-        const auto entry = pack.GetData(kHighScoreEntry);
-        if (!entry) throw DataPackError("the best-score pack has no \"HighScore\" entry");
-        const auto* score = std::get_if<std::int32_t>(&*entry);
-        if (score == nullptr) throw DataPackError("the best-score pack's \"HighScore\" entry is not an integer");
-        HighScore = *score;
+        // The packed best is the record: read whenever it is there, with or without its marker
+        // (a marker deleted by hand would otherwise have the best read as 0 and written over).
+        const bool marked = CheckSaveDataHeader(kHighScoreGroup);
+        if (!marked && !Store().HasKey(kHighScoreDataKey)) return true;
+        if (const auto stored = StoredBest()) HighScore = *stored;
+        else throw DataPackError("the best-score pack has no \"HighScore\" entry");
         return true;
     } catch (const std::exception& e) {
         Log::Warning(Failed("SaveData.LoadHiScore : ", e));
@@ -161,8 +198,8 @@ LocalDateTime SaveData::LoadAppQuitTime() {
     const LocalDateTime now = LocalDateTime::Now();
     try {
         if (!Store().HasKey(kQuitTimeKey)) return now;
-        const std::string text = Store().GetString(kQuitTimeKey, "");
-        HeartRechargeManager::m_RechargeRemainTime = Store().GetInt(kRechargeKey, 0);
+        const std::string text = StoredString(kQuitTimeKey);
+        HeartRechargeManager::m_RechargeRemainTime = StoredInt(kRechargeKey);
         const auto packed = Culture::Current().ParseInt64(text);
         if (!packed) throw std::invalid_argument("stored quit time \"" + text + "\" is not a 64-bit integer");
         return LocalDateTime::FromPacked(*packed);

@@ -10,7 +10,8 @@ namespace replay {
 namespace {
 
 constexpr std::string_view kMagic = "M3RC";
-constexpr char kFormat = 1;
+constexpr char kFormat = 2;
+constexpr char kFormatWithoutInsets = 1;
 
 // Each frame opens with one varint: the clock's advance (zigzag) above four flags. Most frames
 // of a game have no input and the same time step, so they cost a byte or two before deflate.
@@ -36,6 +37,7 @@ void PutView(std::string& out, const RecordedView& view) {
     PutRaw(out, view.pixelsPerUnit);
     PutRaw(out, view.cameraX);
     PutRaw(out, view.cameraY);
+    for (float inset : {view.insetLeft, view.insetRight, view.insetTop, view.insetBottom}) PutRaw(out, inset);
 }
 
 std::optional<std::uint64_t> WholeMicros(double dt) {
@@ -103,7 +105,8 @@ std::string EncodeBody(const GameRecord& record) {
 
 class BodyReader {
 public:
-    BodyReader(std::string_view body, const RecordLimits& limits) : reader_(body), limits_(limits) {}
+    BodyReader(std::string_view body, const RecordLimits& limits, bool insets)
+        : reader_(body), limits_(limits), insets_(insets) {}
 
     std::uint64_t Need(const char* what) {
         std::uint64_t value = 0;
@@ -151,6 +154,13 @@ public:
         if (view.pixelsPerUnit <= 0) Refuse("the record's camera scale is not positive");
         view.cameraX = NeedFinite("camera place");
         view.cameraY = NeedFinite("camera place");
+        if (insets_) {
+            for (float* inset : {&view.insetLeft, &view.insetRight, &view.insetTop, &view.insetBottom}) {
+                *inset = NeedFinite("screen inset");
+                if (*inset < 0 || *inset > static_cast<float>(limits_.maxScreenSide))
+                    Refuse("the record's screen inset is out of range");
+            }
+        }
         return view;
     }
     bool AtEnd() const { return reader_.AtEnd(); }
@@ -158,10 +168,11 @@ public:
 private:
     VarintReader reader_;
     const RecordLimits& limits_;
+    bool insets_;
 };
 
-GameRecord DecodeBody(std::string_view body, const RecordLimits& limits) {
-    BodyReader in(body, limits);
+GameRecord DecodeBody(std::string_view body, const RecordLimits& limits, bool insets) {
+    BodyReader in(body, limits, insets);
     GameRecord record;
     record.rulesVersion = static_cast<std::uint32_t>(in.NeedWithin("rules version", 1, 1'000'000));
     record.seed = in.Need("seed");
@@ -253,13 +264,14 @@ GameRecord Decode(std::string_view bytes, const RecordLimits& limits) {
                std::to_string(limits.maxEncodedBytes));
     }
     if (bytes.size() < kMagic.size() + 1 || bytes.substr(0, kMagic.size()) != kMagic) Refuse("not a game record");
-    if (bytes[kMagic.size()] != kFormat) {
+    const char format = bytes[kMagic.size()];
+    if (format != kFormat && format != kFormatWithoutInsets) {
         Refuse("a game record of format " + std::to_string(static_cast<unsigned char>(bytes[kMagic.size()])) +
                ", which this build does not read");
     }
     const std::optional<std::string> body = Inflate(bytes.substr(kMagic.size() + 1), limits.maxDecodedBytes);
     if (!body) Refuse("the record's body is damaged or too large");
-    return DecodeBody(*body, limits);
+    return DecodeBody(*body, limits, format == kFormat);
 }
 
 }  // namespace replay

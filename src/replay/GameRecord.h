@@ -21,11 +21,13 @@ namespace replay {
 // change that can alter a game's outcome for the same inputs.
 inline constexpr std::uint32_t kRulesVersion = 2;
 
-// The screen the game was laid out on: its size and the camera's scale and place.
+// The screen the game was laid out on: its size, the camera's scale and place, and the edges the
+// platform keeps for itself (a notch, a home indicator), which the layout leaves free.
 struct RecordedView {
     std::int32_t width = 0, height = 0;
     float pixelsPerUnit = 1;
     float cameraX = 0, cameraY = 0;
+    float insetLeft = 0, insetRight = 0, insetTop = 0, insetBottom = 0;
     bool operator==(const RecordedView&) const = default;
 };
 
@@ -95,7 +97,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The compact form: "M3RC", a format byte, then the body deflated.
+// The compact form: "M3RC", a format byte (2; 1 had no insets and still reads), then the body
+// deflated.
 std::string Encode(const GameRecord& record);
 // Throws RecordError naming what is wrong.
 GameRecord Decode(std::string_view bytes, const RecordLimits& limits = {});

@@ -21,7 +21,9 @@ void GameBoardHost::ColumnCredited(const ColumnCredit& credit, int combo, Vec2 w
     GUIManager* gui = GUIManager::Instance();
     if (credit.clearCount) gui->SetClearCount(*credit.clearCount);
     gui->SetScore(gui->Score() + credit.points);
-    // Looked up, never made: a scene built without the feedback layer shows nothing.
+    // Looked up, never made: a scene built without the feedback layer shows nothing; nor is
+    // it looked for where nobody sees the frames (the search walks the scene).
+    if (!Engine::Current().framesSeen) return;
     if (auto* shown = Engine::Current().Scenes().FindActive<PlayFeedback>())
         shown->Credited(where, credit.points, combo, credit.clearCount ? gui->LastBonus() : 0);
 }

@@ -14,6 +14,10 @@ Routine GUISizePingPong::PingPongSize() {
     Vec3 currentScale = rectTransform->localScale;
     const Vec3 changeScale{0.01f, 0.01f, 0.01f};
     bool shrink = true;
+    // The steps keep to changeDelay however often the screen is drawn: where frames come
+    // slower (a quiet screen), a frame takes every step that fell due, and the pulse keeps
+    // its pace.
+    Cadence steps(changeDelay);
     while (rectTransform) {
         if (quiet_) {
             currentScale = {1, 1, 1};
@@ -26,6 +30,6 @@ Routine GUISizePingPong::PingPongSize() {
             if (currentScale.x >= 1.0f) shrink = true;
         }
         rectTransform->localScale = currentScale;
-        co_await Seconds(changeDelay);
+        co_await steps.Next();
     }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/FolderLock.h"
+#include "support/OtherGame.h"
 #include "persistence/TestSupport.h"
 
 namespace {
@@ -60,9 +60,7 @@ TEST(CommandLine, ASecondGameOnAFolderInUseStopsAndTheCommandsOnlyRead) {
     const std::string dir = data.path().string();
     ASSERT_EQ(Match3(scratch, {"prefs", "--data-dir", dir, "set", "k", "int", "4"}).status, 0);
 
-    FolderLock held;  // this process plays the running game
-    std::string problem;
-    ASSERT_EQ(FolderLock::Take(data.path(), held, problem), FolderLock::Result::Taken) << problem;
+    testsupport::OtherGame held(data.path());  // this process plays the running game
 
     Outcome second = Match3(scratch, {"--headless", "--autoplay", "--games", "1", "--data-dir", dir});
     EXPECT_NE(second.status, 0);
@@ -80,7 +78,7 @@ TEST(CommandLine, ASecondGameOnAFolderInUseStopsAndTheCommandsOnlyRead) {
     }
     EXPECT_EQ(Match3(scratch, {"prefs", "--data-dir", dir, "get", "k"}).out, "k\tint\t4\n") << "nothing was changed";
 
-    held.Release();
+    held.Quit();
     EXPECT_EQ(Match3(scratch, {"--headless", "--autoplay", "--games", "1", "--quiet", "--data-dir", dir}).status, 0);
     EXPECT_EQ(Match3(scratch, {"prefs", "--data-dir", dir, "set", "k", "int", "5"}).status, 0);
 }

@@ -14,18 +14,12 @@
 #include "app/AutoplayBot.h"
 #include "app/GameRecorder.h"
 #include "app/GameReplay.h"
+#include "app/ScratchRun.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "board/BoardManager.h"
-#include "engine/ClassWide.h"
 #include "engine/Random.h"
-#include "engine/RunContext.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
-#include "services/AdService.h"
-#include "services/GamesService.h"
-#include "services/standin/HouseAds.h"
-#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 
 namespace {
@@ -47,12 +41,7 @@ struct Pattern {
 };
 
 PlayedGame PlayOneGame(std::uint64_t seed, const Pattern& pattern) {
-    RunContext run;
-    run.logMinimum = LogLevel::Error;
-    ClassWide::ResetAll();
-    Preferences::Install(PreferenceStore::InMemory());
-    ads::Install(std::make_unique<HouseAds>());
-    games::Install(std::make_shared<LocalGames>());
+    ScratchRun run;
 
     PlayedGame played;
     HeadlessBackend backend(60, 1080, 1920);

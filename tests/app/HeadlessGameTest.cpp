@@ -85,3 +85,22 @@ TEST(HeadlessGame, AGameThatKeepsScoringPastTenMinutesIsPlayedToTheEnd) {
     EXPECT_NE(output.find("game 570: score="), std::string::npos) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
     EXPECT_NE(output.find("570 games: mean score"), std::string::npos);
 }
+
+// The chaos run checks the stored best against the best played; a folder that already holds a
+// higher best than this run plays is no broken invariant.
+TEST(HeadlessGame, AChaosRunOnAFolderWithAHigherBestStartsFromIt) {
+    TempFolder folder;
+    {
+        testsupport::ActiveStore store(PreferenceStore::OpenFolder(folder.path()));
+        SaveData::HighScore = 999999;
+        ASSERT_TRUE(SaveData::SaveHighScore());
+    }
+    GameOptions options;
+    options.headless = options.autoplay = options.chaos = options.quiet = true;
+    options.games = 2;
+    options.seed = 4;
+    options.dataDir = folder.path().string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadlessGame(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("best 999999"), std::string::npos) << out.str();
+}

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "app/PrefsCommand.h"
+#include "engine/ClassWide.h"
+#include "engine/storage/FolderLock.h"
+#include "engine/storage/StoreFile.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
@@ -25,6 +28,8 @@ struct Result {
 
 class PrefsCommandTest : public ::testing::Test {
 protected:
+    // The records in memory as at program start, whatever a test before left there.
+    void SetUp() override { ClassWide::ResetAll(); }
     Result Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--data-dir", folder_.path().string()});
         return RunBare(args);
@@ -158,7 +163,9 @@ TEST_F(PrefsCommandTest, DamagedStoreIsReportedAndNothingIsWritten) {
     EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
     EXPECT_EQ(Run({"list"}).status, 1);
-    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {}, [](const auto&) { return true; }), 1)
+    EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(folder_.path()), {},
+                            [](const auto& entry) { return entry.path().filename() != FolderLock::kFileName; }),
+              1)
         << "the command leaves the file for the game to keep aside";
 }
 
@@ -203,4 +210,61 @@ TEST_F(PrefsCommandTest, AGameRecordIsWrittenOnlyWithItsOwnTypeUnlessForced) {
     EXPECT_EQ(Run({"set", "HeartAmount", "int", "5"}).status, 0);
     EXPECT_EQ(Run({"--force", "set", "HiScoreData", "int", "5"}).status, 0);
     EXPECT_EQ(List(), "HeartAmount\tint\t5\nHiScoreData\tint\t5\n");
+}
+
+namespace {
+// An output stream that notes, at every write, whether the data folder's lock is held.
+class LockWatch : public std::streambuf {
+public:
+    explicit LockWatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::vector<bool> held;
+
+protected:
+    int overflow(int c) override {
+        held.push_back(FolderLock::HeldElsewhere(folder_));
+        return c;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+}  // namespace
+
+// A game starting between the command's look at the lock and its write would overwrite the
+// change: the lock is held from before the store is read until the change is written.
+TEST_F(PrefsCommandTest, ACommandThatWritesHoldsTheLockThroughout) {
+    ASSERT_EQ(Run({"set", "HeartAmount", "int", "2"}).status, 0);
+    LockWatch watch(folder_.path());
+    std::ostream err(&watch);
+    std::ostringstream out;
+    ASSERT_EQ(RunPrefsCommand({"--data-dir", folder_.path().string(), "wipe"}, out, err), 0);
+    ASSERT_FALSE(watch.held.empty()) << "wipe says what it did";
+    EXPECT_EQ(std::count(watch.held.begin(), watch.held.end(), false), 0) << "the lock was let go before the command ended";
+
+    std::vector<bool> atCommit;
+    storage::StoreFile::SetCommitHook([&] { atCommit.push_back(FolderLock::HeldElsewhere(folder_.path())); });
+    EXPECT_EQ(Run({"set", "k", "int", "1"}).status, 0);
+    EXPECT_EQ(Run({"delete", "k"}).status, 0);
+    storage::StoreFile::SetCommitHook(nullptr);
+    EXPECT_EQ(atCommit, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(FolderLock::HeldElsewhere(folder_.path()));
+}
+
+TEST_F(PrefsCommandTest, ControlCharactersAndBrokenBytesAreShownEscaped) {
+    const std::string key = "k\x1b[2J";
+    ASSERT_EQ(Run({"set", key, "string", std::string("bell\x07 del\x7f c1\xc2\x9b bad\xff ok\xc3\xa9 tab\t")}).status, 0);
+    const std::string expected = "k\\x1B[2J\tstring\tbell\\x07 del\\x7F c1\\xC2\\x9B bad\\xFF ok\xc3\xa9 tab\\t\n";
+    EXPECT_EQ(List(), expected);
+    EXPECT_EQ(Run({"get", key}).out, expected);
+}
+
+TEST_F(PrefsCommandTest, ADataDirThatIsNotAFolderIsRefused) {
+    std::ofstream(folder_.path() / "file") << "x";
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"list"}, {"get", "k"}, {"set", "k", "int", "1"}}) {
+        std::vector<std::string> args{"--data-dir", (folder_.path() / "file").string()};
+        args.insert(args.end(), words.begin(), words.end());
+        const Result r = RunBare(args);
+        EXPECT_EQ(r.status, 1) << words[0];
+        EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
+    }
 }

@@ -13,6 +13,7 @@
 #include "engine/RunContext.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/time/WallClock.h"
+#include "persistence/TestSupport.h"
 #include "services/AdService.h"
 #include "services/FakeAdNetwork.h"
 #include "services/GamesService.h"
@@ -104,4 +105,26 @@ TEST(RunContext, RemovingATakerAfterItsRunHasGoneLeavesTheNextRunsTakers) {
     EXPECT_TRUE(BackKey::OfferToTakers()) << "the second run's taker is still there";
     BackKey::RemoveTaker(live);
     EXPECT_FALSE(BackKey::OfferToTakers());
+}
+
+// Writes still waiting when a run ends (a flush that failed, a value set without one) are
+// flushed as the run goes, and a flush that fails then is said.
+TEST(RunContext, DroppingARunFlushesItsStore) {
+    testsupport::TempFolder folder;
+    {
+        RunContext run;
+        Preferences::Install(PreferenceStore::OpenFolder(folder.path()));
+        Preferences::Active().SetInt("waiting", 7);
+    }
+    EXPECT_EQ(PreferenceStore::OpenAsItIs(folder.path(), true)->GetInt("waiting"), 7);
+
+    LogCapture log;
+    {
+        RunContext run;
+        Preferences::Install(PreferenceStore::OpenFolder(folder.path()));
+        Preferences::Active().SetInt("lost", 1);
+        Preferences::Active().SetFault(std::string("the disk is gone"));
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].second.find("the disk is gone"), std::string::npos) << log.lines[0].second;
 }

@@ -2,6 +2,7 @@
 // that holds the clock during a game, and the count is stored after every change.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "hearts_items/ItemManager.h"
@@ -139,4 +140,13 @@ TEST_F(ShuffleItemTest, ThePopupSaysHowManyAreInHandAndFollowsAWatchedAd) {
         Item().AddItem1_OK();
         EXPECT_EQ(world.Text("PopupTitle"), "Mix: " + std::to_string(c.stored + 2) + " in hand");
     }
+}
+
+// A count stored near the top of its range (by hand, or a long life of rewards) stays there.
+TEST_F(ShuffleItemTest, ARewardNeverOverflowsTheCount) {
+    StartGameWith(INT32_MAX - 1);
+    Item().AddItem1_OK();
+    EXPECT_EQ(Stored(), INT32_MAX);
+    Item().AddItem1_OK();
+    EXPECT_EQ(Stored(), INT32_MAX);
 }

@@ -318,3 +318,71 @@ TEST_F(SaveDataTest, DeleteAndInitErasesAndOptionallyResets) {
         EXPECT_EQ(log_.lines, expected);
     }
 }
+
+// The packed best is the record; its marker only tells that a group was saved once.
+TEST_F(SaveDataTest, ThePackedBestIsReadWithoutItsMarker) {
+    SaveData::HighScore = 4166;
+    ASSERT_TRUE(SaveData::SaveHighScore());
+    store_->DeleteKey("QV_HighScore");
+    SaveData::HighScore = 0;
+    EXPECT_TRUE(SaveData::LoadHighScore());
+    EXPECT_EQ(SaveData::HighScore, 4166);
+    EXPECT_TRUE(log_.lines.empty());
+
+    store_->DeleteKey("HiScoreData");
+    SaveData::HighScore = 12;
+    EXPECT_TRUE(SaveData::LoadHighScore()) << "no marker and no pack: nothing was ever saved";
+    EXPECT_EQ(SaveData::HighScore, 12);
+}
+
+// Another writer (a second tab, a store read before a failure) may hold a higher best than the
+// one in memory: the stored best never goes down.
+TEST_F(SaveDataTest, ABestIsWrittenAsTheHigherOfTheStoredAndTheNew) {
+    SaveData::HighScore = 4166;
+    ASSERT_TRUE(SaveData::SaveHighScore());
+    SaveData::HighScore = 330;
+    ASSERT_TRUE(SaveData::SaveHighScore());
+    EXPECT_EQ(SaveData::HighScore, 4166) << "memory follows what is stored";
+    SaveData::HighScore = 0;
+    ASSERT_TRUE(SaveData::LoadHighScore());
+    EXPECT_EQ(SaveData::HighScore, 4166);
+
+    // An unreadable stored best does not hold the new one back.
+    store_->SetString("HiScoreData", "not*base64");
+    SaveData::HighScore = 500;
+    ASSERT_TRUE(SaveData::SaveHighScore());
+    SaveData::HighScore = 0;
+    ASSERT_TRUE(SaveData::LoadHighScore());
+    EXPECT_EQ(SaveData::HighScore, 500);
+}
+
+// A record of the other kind (written with --force or by hand) is a failure with its line,
+// not a silent default.
+TEST_F(SaveDataTest, ARecordOfTheWrongKindIsAFailureWithItsLine) {
+    struct Case {
+        const char* key;
+        std::function<void()> load;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"HeartAmount", [] { EXPECT_EQ(SaveData::LoadHeartInfo(), 0); }, "LoadHeartInfo Failed ("},
+        {"ResetItem1", [] { EXPECT_EQ(SaveData::LoadItemInfo("ResetItem1", 5), 0); }, "LoadMixItemInfo Failed ("},
+        {"AppQuitTime", [] { SaveData::LoadAppQuitTime(); }, "LoadAppQuitTime Failed ("},
+        {"MusicOnOff", [] { EXPECT_FALSE(SaveData::LoadOption()); }, "SaveData.LoadOption : Failed ("},
+        {"HiScoreData", [] { EXPECT_FALSE(SaveData::LoadHighScore()); }, "SaveData.LoadHiScore : Failed ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        store_->DeleteAll();
+        store_->SetString("QV_Option", "on");
+        store_->SetString("QV_HighScore", "on");
+        const bool integer = std::string(c.key) == "HeartAmount" || std::string(c.key) == "ResetItem1";
+        if (integer) store_->SetString(c.key, "3");
+        else store_->SetInt(c.key, 3);
+        log_.lines.clear();
+        c.load();
+        ASSERT_FALSE(log_.lines.empty());
+        EXPECT_EQ(log_.lines[0].text.rfind(c.line, 0), 0u) << log_.lines[0].text;
+        EXPECT_NE(log_.lines[0].text.find(std::string("\"") + c.key + "\""), std::string::npos) << log_.lines[0].text;
+    }
+}

@@ -12,11 +12,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
+#include "app/GameSession.h"
 #include "engine/ClassWide.h"
+#include "engine/storage/FolderLock.h"
 #include "hearts_items/HeartRechargeManager.h"
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
+#include "services/GPGSIds.h"
+#include "services/standin/LeaderboardStore.h"
+#include "services/standin/LocalGames.h"
 #include "support/StoreDamage.h"
 
 using testsupport::ActiveStore;
@@ -133,6 +139,10 @@ TEST(DataFolderFault, ReadOnlyFolderIsNamedOnceAndTheGamePlaysInMemory) {
         LogCapture log;
         {
             ActiveStore store(PreferenceStore::OpenFolder(fs.path()));
+            ClassWide::ResetAll();
+            EXPECT_TRUE(SaveData::LoadHighScore());
+            EXPECT_EQ(SaveData::HighScore, earlierRun ? 1000 : 0) << "the stored records are read all the same";
+            EXPECT_EQ(SaveData::LoadHeartInfo(), earlierRun ? 4 : 5);
             StartAndPlay();
         }
         ASSERT_EQ(log.lines.size(), 1u) << AllLines(log.lines);
@@ -183,6 +193,7 @@ TEST(DataFolderFault, FolderDeletedWhileTheGameRunsIsNamedOnceAndMadeAgain) {
         ASSERT_TRUE(store->OnDisk());
         std::filesystem::remove_all(folder);
         StartAndPlay();
+        EXPECT_TRUE(FolderLock::HeldElsewhere(folder)) << "the folder made again is locked again";
     }
     ASSERT_EQ(log.lines.size(), 1u) << AllLines(log.lines);
     EXPECT_NE(log.lines[0].text.find(folder.string()), std::string::npos) << log.lines[0].text;
@@ -288,4 +299,58 @@ TEST(DataFolderFault, AnUnreadableBestIsKeptInTheSideTableBeforeItIsWrittenOver)
     sqlite3_close(db);
     EXPECT_EQ(kept, std::vector<std::string>{std::string(SaveData::kHighScoreDataKey) + "=" + unreadable});
     ClassWide::ResetAll();
+}
+
+// A lock that cannot be held (its file is a folder, flock refused) leaves the game without a
+// guard against a second game: it reads the folder, says why, and writes nothing into it.
+TEST(DataFolderFault, AGameThatCannotHoldTheLockReadsTheFolderAndWritesNothing) {
+    TempFolder folder;
+    SaveEarlierRun(folder.path());
+    std::filesystem::remove(folder.path() / FolderLock::kFileName);
+    std::filesystem::create_directory(folder.path() / FolderLock::kFileName);
+    const std::string before = ReadFile(folder.path() / "prefs.db");
+    LogCapture log;
+    {
+        GameOptions options;
+        options.headless = true;
+        options.dataDir = folder.path().string();
+        std::ostringstream err;
+        GameSession session(options, err);
+        ASSERT_TRUE(session.Ready()) << err.str();
+        EXPECT_FALSE(Preferences::Active().OnDisk());
+        EXPECT_TRUE(SaveData::LoadHighScore());
+        EXPECT_EQ(SaveData::HighScore, 1000);
+        SaveData::HighScore = 2000;
+        SaveData::SaveHighScore();
+    }
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].text.find(FolderLock::kFileName), std::string::npos) << AllLines(log.lines);
+    EXPECT_NE(log.lines[0].text.find("will not be saved"), std::string::npos) << AllLines(log.lines);
+    EXPECT_TRUE(ReadFile(folder.path() / "prefs.db") == before) << "the game wrote without the lock";
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / LeaderboardStore::kFileName));
+}
+
+// Where the best itself cannot be read from a damaged store, the highest score this device
+// kept in the leaderboard file stands in for it.
+TEST(DataFolderFault, ABestLostWithADamagedStoreComesBackFromTheLeaderboard) {
+    TempFolder folder;
+    SaveEarlierRun(folder.path());
+    LeaderboardStore::OpenFolder(folder.path())->Submit(GPGSIds::leaderboard_best_score, LocalGamesScript().playerId, "Me", 4166);
+    LeaderboardStore::OpenFolder(folder.path())->Submit(GPGSIds::leaderboard_best_score, "rival", "Rival", 9000);
+    storedamage::WriteGarbage(folder.path() / "prefs.db");
+    LogCapture log;
+    GameOptions options;
+    options.headless = true;
+    options.dataDir = folder.path().string();
+    std::ostringstream err;
+    {
+        GameSession session(options, err);
+        ASSERT_TRUE(session.Ready()) << err.str();
+        ClassWide::ResetAll();
+        EXPECT_TRUE(SaveData::LoadHighScore());
+        EXPECT_EQ(SaveData::HighScore, 4166);
+    }
+    bool said = false;
+    for (const auto& line : log.lines) said = said || line.text.find("4166") != std::string::npos;
+    EXPECT_TRUE(said) << AllLines(log.lines);
 }

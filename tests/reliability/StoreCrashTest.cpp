@@ -186,3 +186,29 @@ TEST(StoreCrash, KilledWriterLeavesExactlyOneWholeFlush) {
     ASSERT_EQ(RunHeadlessGame(options, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("1 games: mean score"), std::string::npos) << out.str();
 }
+
+// A kill while the very first start makes the store leaves no file or a whole one: never an
+// empty file, a file without its table, or one the commands cannot read.
+TEST(StoreCrash, AKillDuringTheFirstStartLeavesNoStoreOrAWholeOne) {
+    constexpr int kRuns = 60;
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    int none = 0, whole = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + ", seed " + std::to_string(seed));
+        TempFolder folder;
+        {
+            Writer writer(folder.path());
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(random)));
+            writer.KillAndReap();
+        }
+        (std::filesystem::exists(folder.path() / "prefs.db") ? whole : none) += 1;
+        EXPECT_NO_THROW(PreferenceStore::OpenAsItIs(folder.path(), true)) << "the commands read it";
+        LogCapture log;
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        EXPECT_TRUE(store->OnDisk());
+        EXPECT_TRUE(log.lines.empty()) << "first line: " << log.lines.front().text;
+        if (HasFailure()) return;
+    }
+    std::cout << kRuns << " kills during the first start: " << none << " left no store, " << whole << " a whole one\n";
+}

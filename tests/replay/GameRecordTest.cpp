@@ -55,7 +55,7 @@ GameRecord TypicalGame() {
             resize.height = 1280;
             f.inputs = {resize};
         }
-        if (frame == 2001) f.view = replay::RecordedView{1920, 1280, 0.5f, 0, 0};
+        if (frame == 2001) f.view = replay::RecordedView{1920, 1280, 0.5f, 0, 0, 132, 132, 0, 63};
         if (frame == 3000) f.inputs = {{Kind::KeyUp, false, 0, 0, 1}};
         record.frames.push_back(f);
     }
@@ -93,8 +93,8 @@ GameRecord SmallGame() {
     return record;
 }
 
-// These bytes were written by the desktop build's zlib; the web build reads them with its own
-// decoder, and what each build writes the other reads.
+// These bytes were written by the desktop build's zlib in the first format (no screen insets);
+// the web build reads them with its own decoder, and what each build writes the other reads.
 TEST(GameRecord, ReadsARecordWrittenByAnotherBuild) {
     const std::string fromZlib(
         "\x4d\x33\x52\x43\x01\x78\xda\x63\x3c\x7a\xec\xc8\xf7\x7d\xb7\x7f\xb1\x3d\x57\x61\xdc\xf2\xe4\xe3\x96"
@@ -106,7 +106,7 @@ TEST(GameRecord, ReadsARecordWrittenByAnotherBuild) {
     EXPECT_EQ(replay::Decode(replay::Encode(SmallGame())), SmallGame());
 }
 
-std::string WithBody(const std::string& body) { return std::string("M3RC\x01", 5) + replay::Deflate(body); }
+std::string WithBody(const std::string& body) { return std::string("M3RC\x02", 5) + replay::Deflate(body); }
 
 // The body of SmallGame with one byte changed or cut, to reach the body's own checks.
 std::string BodyOfSmallGame() { return *replay::Inflate(replay::Encode(SmallGame()).substr(5), 1 << 20); }

@@ -74,15 +74,16 @@ test("hiding the page pauses the clock and stores the hearts", () => withGame(as
   await new Promise((r) => setTimeout(r, 1000));
   assert.strictEqual((await s.state(page)).clockMs, hidden.clockMs, "the clock stands still while hidden");
   await s.stored(page);
-  // Another tab of the same browser, as after the hidden one was discarded, finds them.
-  const other = await s.open(browser, server.url);
+  await hide(false);
+  await s.until(page, (t) => t.focus && t.clockMs < hidden.clockMs, "the clock running again");
+  // Another tab of the same browser, taking the game over as after the hidden one was
+  // discarded, finds them.
+  const other = await s.openElsewhere(browser, server.url);
+  await s.playHere(other);
   const there = await s.until(other, (t) => t.hearts !== null, "the hearts in another tab");
   assert.strictEqual(there.hearts, 4, "the heart the game took is still spent");
   assert.ok(other.logs.some((line) => /TimeDifference In Sec/.test(line)), "the quit time was stored and read");
   await other.close();
-  await page.bringToFront();
-  await hide(false);
-  await s.until(page, (t) => t.focus && t.clockMs < hidden.clockMs, "the clock running again");
 }));
 
 test("rotating to landscape lays the screen out again", () => withGame(async ({ page }) => {

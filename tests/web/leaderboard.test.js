@@ -72,7 +72,7 @@ test("two players see each other on the shared board; a score made offline arriv
     for (;;) {
       const entry = (await top()).find((e) => e.name === bobName);
       if (entry && entry.score === bobBest) break;
-      if (Date.now() - start > 15000) throw new Error("Bob's score never arrived: " + JSON.stringify(await top()));
+      if (Date.now() - start > 15000) throw new Error("Bob's score never arrived: " + JSON.stringify(await top()) + "\nthe server said:\n" + server.output());
       await new Promise((r) => setTimeout(r, 200));
     }
     const arrivals = bob.logs.filter((line) => line.includes("Leaderboard: the score " + bobBest + " reached"));

@@ -1,7 +1,10 @@
 // node measure.js: the web game's figures in a phone-profile headless Chromium on 127.0.0.1,
-// each cold (a new browser profile): the first download gzipped, the first frame after
-// navigation (median of 5), the C++ work and the canvas painting of cascade frames, frames
-// while hidden, and the heap over 100 games. Benchmarks, not tests: they print figures against their targets.
+// each cold (a new browser profile): the first download as the site sends it (brotli), the
+// first frame after navigation (median of 5), the loading screen and the first frame over a
+// slow 4G link (150 ms round trip, 1.6 Mbit/s) at CPU throttle 1, 4 and 6, the C++ work and
+// the canvas painting of cascade frames (and, throttled 4 and 6, the share over 33 ms and the
+// slowest frame of the change to the Game scene), frames while hidden, and the heap over 100
+// games. Benchmarks, not tests: they print figures against their targets.
 "use strict";
 const s = require("./support.js");
 
@@ -39,26 +42,84 @@ async function press(page, from, to) {
 (async () => {
   // 1. The first download, and 2. the first frame, cold, five times.
   const firstFrames = [];
-  let download = null;
+  let download = null, everything = 0;
   for (let i = 0; i < 5; ++i) {
     await cold(async (server, browser) => {
       const page = await s.open(browser, server.url);
       firstFrames.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
       if (!download) {
         download = {};
-        for (const [file, bytes] of server.served) download[file] = bytes;
+        for (const [file, bytes] of server.firstServed) download[file] = bytes;
+        for (const bytes of server.served.values()) everything += bytes;
       }
     });
   }
   const firstFiles = ["/index.html", "/index.js", "/index.wasm", "/index.data"];
   const firstTotal = firstFiles.reduce((sum, f) => sum + (download[f] || 0), 0);
-  const everything = Object.values(download).reduce((a, b) => a + b, 0);
   console.log("first visit, everything fetched (the service worker's copy of the build and the icons included): " +
     (everything / 1024).toFixed(0) + " KB");
-  console.log("first download (gzipped): " + (firstTotal / 1024).toFixed(0) + " KB (" +
-    firstFiles.map((f) => f + " " + ((download[f] || 0) / 1024).toFixed(1) + " KB").join(", ") + "); target <= 800 KB");
+  console.log("first download (compressed, as the site sends it): " + (firstTotal / 1024).toFixed(0) + " KB (" +
+    firstFiles.map((f) => f + " " + ((download[f] || 0) / 1024).toFixed(1) + " KB").join(", ") + "); target <= 450 KB");
   console.log("first frame after navigation: median " + median(firstFrames).toFixed(0) + " ms of " +
     firstFrames.map((x) => x.toFixed(0)).join(", ") + "; target 300 ms");
+
+  // The first load over slow 4G, CPU throttled as a mid-range (4) and a low-end (6) phone:
+  // the first paint (the loading screen) and the game's first frame, after navigation.
+  for (const rate of [1, 4, 6]) {
+    const loads = [], paints = [];
+    for (let i = 0; i < Number(process.env.SLOW_RUNS || 3); ++i) {
+      await cold(async (server, browser) => {
+        const page = await browser.newPage();
+        await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+        const cdp = await page.createCDPSession();
+        await cdp.send("Network.enable");
+        await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+        await page.goto(server.url, { waitUntil: "load", timeout: 60000 });
+        await page.waitForFunction(() => window.match3Figures().frames > 0, { timeout: 60000 });
+        loads.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
+        paints.push(await page.evaluate(() => (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime));
+      });
+    }
+    console.log("slow 4G, CPU throttle " + rate + ": loading screen at " + median(paints).toFixed(0) + " ms (target <= 200 at 4), first frame at " +
+      median(loads).toFixed(0) + " ms of " + loads.map((x) => x.toFixed(0)).join(", ") + (rate === 4 ? " (target <= 2,500)" : ""));
+  }
+
+  // Cascade frames and the change to the Game scene, CPU throttled: the frames a player sees
+  // take the C++ work and the canvas's painting together.
+  for (const rate of [4, 6]) {
+    await cold(async (server, browser) => {
+      const page = await s.open(browser, server.url);
+      const cdp = await page.createCDPSession();
+      await page.evaluate(() => window.match3Virtual(true));
+      await step(page, 120);
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+      const frames = [];
+      let change = 0;
+      for (let game = 0; game < Number(process.env.THROTTLED_GAMES || 3); ++game) {
+        let st = await s.state(page);
+        if (st.controls.PlayButton) await press(page, st.controls.PlayButton);
+        else if (st.controls.ReplayButton) await press(page, st.controls.ReplayButton);
+        const into = await step(page, 60, true);
+        change = Math.max(change, ...into.work.map(([ms, , , raster]) => ms + raster));
+        for (let moves = 0; moves < 8; ++moves) {
+          st = await s.state(page);
+          if (st.swap && !st.busy) await press(page, st.swap.from, st.swap.to);
+          const r = await step(page, 45, true);
+          for (const [ms, busy, , raster] of r.work) if (busy) frames.push(ms + raster);
+        }
+        for (let i = 0; i < 40 && !(await s.state(page)).gameOver; ++i) await step(page, 120);
+        await step(page, 60);
+      }
+      const over = frames.filter((ms) => ms > 33).length;
+      console.log("CPU throttle " + rate + ": cascade frames " + frames.length + ", median " + median(frames).toFixed(1) + " ms, over 33 ms " +
+        (100 * over / frames.length).toFixed(1) + " % (target < " + (rate === 4 ? 1 : 5) + " %); slowest frame of the change to the Game scene " +
+        change.toFixed(0) + " ms" + (rate === 4 ? " (target <= 100)" : ""));
+      console.log("canvases made " + (await page.evaluate(() => Module.match3Canvas.made())) + " for " +
+        (await page.evaluate(() => Module.match3Canvas.uploads())) + " pictures");
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    });
+  }
 
   await cold(async (server, browser) => {
     const page = await s.open(browser, server.url);

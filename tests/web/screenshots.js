@@ -1,11 +1,26 @@
 // node screenshots.js: docs/screenshots/web-menu.png and web-game.png, the page as a phone's
-// browser shows it (390 x 844 points at 3 pixels a point), each scene once its fade is over.
+// browser shows it (390 x 844 points at 3 pixels a point), each scene once its fade is over;
+// web-tablet.png, a game on a 768 x 1024 tablet; and web-landscape.png, a game on the phone
+// turned on its side.
 "use strict";
 const path = require("path");
 const s = require("./support.js");
 
+const out = path.resolve(__dirname, "../../docs/screenshots");
+
+async function game(browser, url, viewport, file) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  await page.goto(url, { waitUntil: "load" });
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  const at = await s.startGame(page);
+  await s.swipe(page, at.swap.from, at.swap.to);
+  await s.until(page, (t) => t.score > 0 && !t.busy, "a first move scored");
+  await page.screenshot({ path: path.join(out, file) });
+  await page.close();
+}
+
 (async () => {
-  const out = path.resolve(__dirname, "../../docs/screenshots");
   const server = await s.serve();
   const browser = await s.launch();
   try {
@@ -13,10 +28,12 @@ const s = require("./support.js");
     await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
     await new Promise((r) => setTimeout(r, 500));
     await page.screenshot({ path: path.join(out, "web-menu.png") });
-    const game = await s.startGame(page);
-    await s.swipe(page, game.swap.from, game.swap.to);
+    const at = await s.startGame(page);
+    await s.swipe(page, at.swap.from, at.swap.to);
     await s.until(page, (t) => t.score > 0 && !t.busy, "a first move scored");
     await page.screenshot({ path: path.join(out, "web-game.png") });
+    await game(browser, server.url, { width: 768, height: 1024, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, "web-tablet.png");
+    await game(browser, server.url, { ...s.phone, width: 844, height: 390, isLandscape: true }, "web-landscape.png");
   } finally {
     await browser.close();
     server.close();

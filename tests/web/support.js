@@ -14,12 +14,13 @@ const types = {
 
 // Serves the site (or `options.root`, which may be changed while it serves) as a static
 // host would, sending a file's brotli or gzip copy made by the build to a browser that takes
-// it; `served` counts the bytes put on the wire, by file. Each file is revalidated on every
+// it; `served` counts the bytes put on the wire, by file (`firstServed` those of each file's
+// first answer, before the service worker fetches its own copies). Each file is revalidated on every
 // load unless `options.maxAge` lets browsers keep it that many seconds, as many hosts do.
 // The types are those a host must send (the program as application/wasm, so that the browser
 // compiles it as it arrives).
 function serve(options = {}) {
-  const served = new Map();
+  const served = new Map(), firstServed = new Map();
   const site = { root: options.root || root };
   const caching = options.maxAge ? "max-age=" + options.maxAge : "no-cache";
   const server = http.createServer((request, response) => {
@@ -51,6 +52,7 @@ function serve(options = {}) {
     }
     if (!body) body = fs.readFileSync(full);
     served.set(file, (served.get(file) || 0) + body.length);
+    if (!firstServed.has(file)) firstServed.set(file, body.length);
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers);
     // `options.trickle` sends the program in pieces, a piece every so many milliseconds, as a
@@ -71,7 +73,7 @@ function serve(options = {}) {
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
     resolve({
-      site, url: "http://127.0.0.1:" + server.address().port + "/", served,
+      site, url: "http://127.0.0.1:" + server.address().port + "/", served, firstServed,
       close: () => server.close(), closeAll: () => server.closeAllConnections(),
     });
   }));
@@ -165,6 +167,31 @@ async function startGame(page) {
 async function stored(page) {
   await page.waitForFunction(() => !window.match3Figures().syncing, { timeout: 10000 });
 }
+// A tab opened while another holds the game: it says so and waits to be asked to play here.
+async function openElsewhere(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  page.logs = [];
+  page.on("console", (message) => page.logs.push(message.text()));
+  page.on("pageerror", (error) => page.logs.push("page error: " + error.message));
+  await page.goto(url, { waitUntil: "load" });
+  await elsewhereShown(page);
+  return page;
+}
+// The page says the game is in another tab, and has not started (or has stopped) there.
+async function elsewhereShown(page) {
+  await page.waitForFunction(() => {
+    const box = document.getElementById("elsewhere");
+    return box && getComputedStyle(box).display !== "none" && /The game is open in another tab/.test(box.textContent);
+  }, { timeout: 20000 });
+}
+async function playHere(page) {
+  await page.click("#play-here");
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+}
+module.exports.openElsewhere = openElsewhere;
+module.exports.elsewhereShown = elsewhereShown;
+module.exports.playHere = playHere;
 module.exports.cssPoint = cssPoint;
 module.exports.tap = tap;
 module.exports.tapControl = tapControl;
@@ -173,8 +200,8 @@ module.exports.stored = stored;
 
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
-// removes the folder, and a test process that ends any other way takes it along. The game
-// sends no records of its games with its scores, so the server ranks them without replaying.
+// removes the folder, and a test process that ends any other way takes it along. It takes the
+// scores unreplayed: the replay of the browser's records is the server's tests' business.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");

@@ -19,7 +19,6 @@
 #include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "persistence/SaveData.h"
 #include "scenes/SceneNames.h"
 #include "services/GamesService.h"
@@ -58,6 +57,7 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     game = new Game;
     GameOptions options;
     if (storageKept) options.dataDir = web_storage::kDataDir;
+    if (storageKept) web_storage::SyncAfterEveryCommit();
     // The shared board is the page's own server's (match3-server serves both); a plain host
     // without one leaves the board showing this device's scores.
     options.leaderboard = "";
@@ -67,10 +67,6 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
         game->session.reset();
         options.dataDir.reset();
         game->session.emplace(options, std::cerr, &game->network);
-    }
-    if (storageKept && Preferences::Active().OnDisk()) {
-        auto store = Preferences::Install(PreferenceStore::InMemory());
-        Preferences::Install(web_storage::SyncedAfterFlush(std::move(store)));
     }
     game->backend = std::make_unique<WebBackend>(kFont);
     // The random stream is the engine's.

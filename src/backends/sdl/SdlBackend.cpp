@@ -25,7 +25,7 @@ namespace {
 constexpr double kVirtualFps = 60;
 // Half a second of frames with no input and nothing big changing makes the screen quiet.
 constexpr int kQuietFrames = 30;
-constexpr double kQuietFps = 30;
+constexpr double kQuietFps = 15;
 // A repaint of less than this share (1 / kSmallShare) of the screen is a small change.
 constexpr long long kSmallShare = 20;
 
@@ -270,10 +270,11 @@ void SdlBackend::Pace(std::uint64_t frameStartCounter) const {
 }
 
 double SdlBackend::FramePeriod() const {
-    // A quiet screen (the pulsing play button, a timer bar running down) is drawn at half
-    // the display's rate, and no more than 30 times a second: a routine waiting some
-    // hundredths of a second still wakes on its first frame after the wait, the game clock
-    // counts the same time, and the first input brings back the display's full rate.
+    // A quiet screen (the pulsing play button, a timer bar running down) is drawn at no more
+    // than 15 frames a second, each a sleep and a round trip to the display: routines that
+    // step on a cadence (the pulse) take the steps due in each frame and keep their pace,
+    // the game clock counts the same time, and the first input brings back the display's
+    // full rate.
     if (quietFrames_ >= kQuietFrames) return std::max(2.0 / refreshRate_, 1.0 / kQuietFps);
     return 1.0 / refreshRate_;
 }

@@ -57,6 +57,18 @@ private:
     };
     using Key = std::tuple<std::string, int, int, bool>;
     using KeyView = std::tuple<std::string_view, int, int, bool>;
+    // Orders keys and their views alike, so a view finds its key without a string being made
+    // (every compiler compares two tuples of one type; not all compare a string with a view
+    // inside them).
+    struct KeyLess {
+        using is_transparent = void;
+        static KeyView View(const Key& key) { return {std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key)}; }
+        static const KeyView& View(const KeyView& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a) < View(b);
+        }
+    };
     template <class Paint>
     void* Get(const KeyView& key, Paint paint, bool opaque = false);
 
@@ -74,8 +86,8 @@ private:
     PictureUploader& uploader_;
     NewSizes newSizes_;
     // Sizes asked for and drawn scaled, this frame and the one before.
-    std::set<Key, std::less<>> waiting_, waitedBefore_;
-    std::map<Key, Entry, std::less<>> entries_;
+    std::set<Key, KeyLess> waiting_, waitedBefore_;
+    std::map<Key, Entry, KeyLess> entries_;
     std::set<std::string> reportedUnknown_;
     std::uint64_t frame_ = 0;
 };

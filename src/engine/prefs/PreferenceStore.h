@@ -23,16 +23,18 @@ public:
 
     // An in-memory store (nothing on disk); the fallback when the file cannot be used.
     static std::unique_ptr<PreferenceStore> InMemory();
-    // Opens or creates DIR/prefs.db. A damaged file, or one that is not a preference store, is
-    // kept aside unchanged under a timestamped name, said once, and a new file takes its place;
-    // damage met later (by a flush) is handled the same way, the new file starting with every
-    // record read so far. A file that cannot be opened now (locked, a read-only folder) or is
-    // not a regular file is left alone and said once; the store then runs in memory.
+    // The game's store in DIR/prefs.db, opened through the store-file layer
+    // (engine/storage/StoreFile.h): a damaged file is kept aside and a new one carries over
+    // every row that can be read; a file that cannot be written (a read-only folder, a folder
+    // whose lock another game holds) is read, and the store keeps its writes in memory.
     static std::unique_ptr<PreferenceStore> OpenFolder(const std::filesystem::path& dataDir);
     // For the support commands: opens DIR/prefs.db and changes nothing about a file it cannot
     // use, throwing StoreError with the reason instead. Read-only, a missing file reads as an
-    // empty store and nothing is created.
+    // empty store and nothing is created, not even SQLite's side files; otherwise the data
+    // folder's lock is held while the store lives.
     static std::unique_ptr<PreferenceStore> OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly);
+
+    static constexpr const char* kFileName = "prefs.db";
 
     virtual ~PreferenceStore() = default;
 
@@ -63,6 +65,8 @@ public:
     // True for a store backed by a file; false for an in-memory one, including the fallback
     // after a file could not be used (callers that must not lose a write check this).
     virtual bool OnDisk() const { return false; }
+    // The file was found damaged at open: this store is a new one holding what could be read.
+    virtual bool StartedAfresh() const { return false; }
 
     // Fault switch for tests: while set, every operation throws StoreError with this message.
     void SetFault(std::optional<std::string> message) { fault_ = std::move(message); }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <utility>
 
 namespace sqlite {
@@ -13,12 +14,35 @@ bool Error::Damage() const {
 
 bool Error::DiskFull() const { return (code_ & 0xff) == SQLITE_FULL; }
 
+namespace {
+// The file as a URI: every byte outside the unreserved set written as %XX, so that no name can
+// add a parameter of its own.
+std::string FileUri(const std::filesystem::path& file, const char* parameters) {
+    const std::string name = std::filesystem::absolute(file).string();
+    std::string uri = "file:";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        }
+    }
+    return uri + "?" + parameters;
+}
+}  // namespace
+
 Connection Connection::Open(const std::filesystem::path& file, Mode mode) {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+    const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
+                      : mode == Mode::Immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                       : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const std::string name = mode == Mode::Immutable ? FileUri(file, "immutable=1") : file.string();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     Connection connection(db);  // closed on the way out if the open failed
     if (rc != SQLITE_OK) throw Error(db != nullptr ? sqlite3_errmsg(db) : "out of memory", rc);
     sqlite3_extended_result_codes(db, 1);
@@ -98,6 +122,23 @@ Statement& Statement::Bind(int index, std::int64_t number) {
     return *this;
 }
 
+Statement& Statement::Bind(int index, const Value& value) {
+    int rc = SQLITE_OK;
+    switch (value.type) {
+        case SQLITE_INTEGER: rc = sqlite3_bind_int64(stmt_, index, value.integer); break;
+        case SQLITE_FLOAT: rc = sqlite3_bind_double(stmt_, index, value.real); break;
+        case SQLITE_TEXT:
+            rc = sqlite3_bind_text(stmt_, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case SQLITE_BLOB:
+            rc = sqlite3_bind_blob(stmt_, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        default: rc = sqlite3_bind_null(stmt_, index);
+    }
+    if (rc != SQLITE_OK) throw Error(std::string("binding failed: ") + sqlite3_errmsg(db_), rc);
+    return *this;
+}
+
 bool Statement::Step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -122,5 +163,19 @@ std::string Statement::Text(int column) const {
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 int Statement::Type(int column) const { return sqlite3_column_type(stmt_, column); }
 std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+int Statement::Columns() const { return sqlite3_column_count(stmt_); }
+
+Value Statement::At(int column) const {
+    Value value;
+    value.type = sqlite3_column_type(stmt_, column);
+    if (value.type == SQLITE_INTEGER) value.integer = sqlite3_column_int64(stmt_, column);
+    else if (value.type == SQLITE_FLOAT) value.real = sqlite3_column_double(stmt_, column);
+    else if (value.type == SQLITE_TEXT) value.bytes = Text(column);
+    else if (value.type == SQLITE_BLOB) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        if (data != nullptr) value.bytes.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    return value;
+}
 
 }  // namespace sqlite

@@ -26,9 +26,20 @@ private:
 
 class Statement;
 
+// A stored value of any kind SQLite keeps (its type is SQLite's fundamental type code), so that
+// rows can be carried from one file to another exactly as they were.
+struct Value {
+    int type = 5;  // SQLITE_NULL
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;  // text or blob
+};
+
 class Connection {
 public:
-    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+    // Immutable: read-only, and SQLite is told that nothing else changes the file, so that it
+    // takes no lock and makes no side file (for a folder where none can be made).
+    enum class Mode { ReadOnly, Immutable, ReadWrite, ReadWriteCreate };
     // Throws Error when the file cannot be opened; nothing is left open then.
     static Connection Open(const std::filesystem::path& file, Mode mode);
     static Connection InMemory();
@@ -67,6 +78,7 @@ public:
     explicit operator bool() const { return stmt_ != nullptr; }
     Statement& Bind(int index, const std::string& text);
     Statement& Bind(int index, std::int64_t number);
+    Statement& Bind(int index, const Value& value);
     // True while a row is available.
     bool Step();
     // Ready for the next use with fresh bindings.
@@ -76,6 +88,8 @@ public:
     bool IsNull(int column) const;
     int Type(int column) const;
     std::int64_t Int(int column) const;
+    Value At(int column) const;
+    int Columns() const;
 
 private:
     friend class Connection;

@@ -33,6 +33,8 @@ std::filesystem::path DataFolder::Resolve(const std::optional<std::string>& data
     if (dataDirArgument && dataDirArgument->empty()) throw std::runtime_error("--data-dir needs a folder name");
     std::filesystem::path folder = dataDirArgument ? std::filesystem::path(*dataDirArgument) : Default();
     std::error_code ec;
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+        throw std::runtime_error("the data folder " + folder.string() + " is not a folder");
     std::filesystem::create_directories(folder, ec);
     if (ec) throw std::runtime_error("cannot create the data folder " + folder.string() + ": " + ec.message());
     if (!std::filesystem::is_directory(folder, ec)) throw std::runtime_error("the data folder " + folder.string() + " is not a folder");

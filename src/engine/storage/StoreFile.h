@@ -1,51 +1,117 @@
 #pragma once
-// Opening one of the game's SQLite files (the preference store, the local leaderboard) the same
-// careful way: a file that is not a regular file, not ours, or damaged is reported before
-// anything is written into it, so that it can be kept aside exactly as it was found.
+// One of the game's SQLite files (the preference store, the local leaderboard), opened,
+// checked, recovered and written the same way for both:
+// - A file is looked at before anything is written into it. It and its log are copied as found
+//   first, so that a damaged one can be kept aside exactly as it was.
+// - Damage is only what SQLite calls damage (a corrupt file, not a database) or a check that
+//   runs and finds problems. A lock or an I/O error is tried again briefly; if it stays, the
+//   file is left alone and the store runs in memory.
+// - A damaged file (or one that is not ours) is kept aside as FILE.damaged-TIMESTAMP (or
+//   FILE.not-ours-TIMESTAMP) with its log; the newest few copies are kept. A new file takes its
+//   place, carrying over every row that can still be read.
+// - A new file is always made under a temporary name and renamed into place, so a kill never
+//   leaves half a store; the store's file is the one whose identity it opened, and a file
+//   removed under it is made again.
+// - Whatever writes holds the data folder's lock; a game that cannot hold it reads the file
+//   and writes nothing.
+// - After every commit of either store the commit hook runs (the web copies the folder to
+//   the browser's storage there).
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/sqlite/Database.h"
 
-namespace sqlite {
+class FolderLock;
+
+namespace storage {
 
 struct Layout {
-    const char* table;   // the table the game keeps its rows in
-    const char* create;  // CREATE TABLE IF NOT EXISTS for it
+    const char* table;    // the table the game keeps its rows in
+    const char* create;   // CREATE TABLE IF NOT EXISTS for it
     const char* columns;  // the columns the game reads and writes, as "a, b, c"
     // The columns of its one-row-per-key index, in order, as "a,b": without that unique key a
     // new row would sit behind the old one, and every save after the first would be lost.
     const char* key;
     const char* keyProblem;  // what to say when the table has no such key
+    const char* kind;        // "a preference store": "FILE is not a preference store"
+    const char* logName;     // the log lines' opening, as "Preference store"
+    const char* kept;        // what a run that cannot write loses, as "settings and records"
 };
 
-struct Opened {
-    enum class Outcome {
-        Ready,     // connection is open, checked, and (unless read-only) has the table
-        Absent,    // read-only and no file there: nothing was created
-        Unusable,  // cannot be opened now (locked, read-only folder, failing disk); left alone
-        Damaged,   // damaged or our table has another layout: keep it aside
-        NotOurs,   // another program's file, or too short to be a database: keep it aside
-        NotAFile,  // a device, folder or other non-regular file: leave it alone
+using Row = std::vector<sqlite::Value>;  // the layout's columns, in order
+
+// A file a support command cannot use as it is; nothing about it was changed.
+class StoreFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class StoreFile {
+public:
+    enum class Use {
+        Game,    // the game's own: recovers what it can, never throws; writes only under the lock
+        Change,  // a support command that writes: throws StoreFileError for a file it cannot use
+        Read,    // a support command that reads: creates nothing, not even SQLite's side files
     };
-    Outcome outcome = Outcome::Unusable;
-    Connection connection;
-    std::string reason;
+
+    static StoreFile Open(const std::filesystem::path& file, const Layout& layout, Use use);
+    // A store that was never on disk.
+    static StoreFile InMemory(const Layout& layout);
+
+    StoreFile(StoreFile&&) noexcept;
+    StoreFile& operator=(StoreFile&&) noexcept;
+    ~StoreFile();
+
+    // The rows the file held at open (for Use::Read with no file there: none).
+    const std::vector<Row>& Rows() const { return rows_; }
+    bool Present() const { return present_; }
+    // The file was found damaged at open and this is the new one, with the rows that could be read.
+    bool StartedAfresh() const { return startedAfresh_; }
+    // Commits reach the file.
+    bool Writable() const { return static_cast<bool>(db_); }
+    const std::filesystem::path& File() const { return file_; }
+
+    // Writes in one transaction and runs the commit hook. A file removed since (the folder
+    // deleted under the game), or damage met, is dealt with here: the file is made again (the
+    // damaged one kept aside) and writeAll writes everything the store holds into it. Other
+    // failures throw sqlite::Error and nothing of the transaction reaches the file. False when
+    // there is no file to write (in memory, only read, or it could not be made again).
+    using Writer = std::function<void(sqlite::Connection&)>;
+    bool Commit(const Writer& write, const Writer& writeAll);
+    // For side tables of a store's own (the preference store's "unreadable"); needs Writable().
+    sqlite::Connection& Connection() { return db_; }
+
+    // Runs after every commit of every store (null: nothing).
+    static void SetCommitHook(std::function<void()> hook);
+    // For tests: runs before the rows are read at each attempt of an open; what it throws is
+    // taken as SQLite's own failure.
+    static void SetReadFaultForTests(std::function<void(int attempt)> fault);
+
+    static constexpr int kCopiesKept = 5;
+
+private:
+    StoreFile(std::filesystem::path file, const Layout& layout);
+    void Adopt(sqlite::Connection db);
+    bool MakeAgain(const std::string& why, bool damaged, const Writer& writeAll);
+    void Transaction(const Writer& write);
+
+    std::filesystem::path file_;
+    const Layout* layout_;
+    sqlite::Connection db_;
+    std::vector<Row> rows_;
+    bool present_ = false;
+    std::optional<std::pair<dev_t, ino_t>> identity_;
+    std::shared_ptr<FolderLock> lock_;
+    bool lossReported_ = false;
+    bool startedAfresh_ = false;
 };
 
-Opened OpenStoreFile(const std::filesystem::path& file, const Layout& layout, bool readOnly);
-
-// Moves the file and its journal files out of the way as FILE.TAG-TIMESTAMP (a name not yet
-// taken), unchanged; returns the new name, or empty when it could not be moved.
-std::filesystem::path KeepAside(const std::filesystem::path& file, const std::string& tag);
-
-// The file's identity on its disk; nullopt when nothing is at the path. A store whose file was
-// removed under it (the folder deleted while the game runs) sees the identity change.
-using FileIdentity = std::pair<dev_t, ino_t>;
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
-
-}  // namespace sqlite
+}  // namespace storage

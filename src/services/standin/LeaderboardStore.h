@@ -1,10 +1,9 @@
 #pragma once
 // The local stand-in's leaderboards: one row per board and player holding the player's best,
 // in the table "leaderboard" of DIR/leaderboard.db (or of a database in memory). Every value
-// is bound as a parameter. The file is opened and checked like the preference store's: a
-// damaged file, or one that is not ours, is kept aside unchanged, said once, and a new file
-// takes its place; damage met by a later write is handled the same way, the new file holding
-// every row read so far. Failures that leave nothing to do throw LeaderboardError.
+// is bound as a parameter. The file is opened, checked, recovered and written through the
+// store-file layer, as the preference store's is. Failures that leave nothing to do throw
+// LeaderboardError.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sqlite/Database.h"
 #include "engine/storage/StoreFile.h"
 
 class LeaderboardError : public std::runtime_error {
@@ -35,7 +33,7 @@ public:
     static constexpr const char* kFileName = "leaderboard.db";
 
     static std::unique_ptr<LeaderboardStore> InMemory();
-    // Creates the file and its table when missing.
+    // The game's: creates the file and its table when missing; a folder it may not write is read.
     static std::unique_ptr<LeaderboardStore> OpenFolder(const std::filesystem::path& dataDir);
     // For reading only; null when the folder holds no leaderboard file yet. Changes nothing: a
     // file that cannot be used throws LeaderboardError with the reason.
@@ -45,23 +43,18 @@ public:
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
 
     // Keeps the higher of the stored best and this score; the name follows the latest report.
-    void Submit(const std::string& board, const std::string& playerId, const std::string& playerName, std::int64_t score);
+    // False when the store's file cannot be written this run (the store file has said why).
+    bool Submit(const std::string& board, const std::string& playerId, const std::string& playerName, std::int64_t score);
     // Best first; equal scores in the order of the player ids.
     std::vector<LeaderboardEntry> Entries(const std::string& board) const;
     // Every board with at least one score, sorted.
     std::vector<std::string> Boards() const;
 
 private:
-    LeaderboardStore(sqlite::Connection db, std::optional<std::filesystem::path> file);
-    void ReadEverything();
-    void WriteUnsaved();
-    void Adopt(sqlite::Connection fresh);
-    void StartAfresh(const std::string& problem);
-    void MakeFileAgain();
+    explicit LeaderboardStore(storage::StoreFile file);
+    void Write(sqlite::Connection& db, const std::pair<std::string, std::string>& key);
 
-    sqlite::Connection db_;
-    std::optional<std::filesystem::path> file_;  // none for a store in memory
-    std::optional<sqlite::FileIdentity> identity_;
+    storage::StoreFile file_;
     // Every row, as read at open and written since: (board, player) -> (name, best).
     std::map<std::pair<std::string, std::string>, std::pair<std::string, std::int64_t>> rows_;
     std::set<std::pair<std::string, std::string>> unsaved_;  // rows changed since the last write that reached the file

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <functional>
-#include <system_error>
 
 #include "engine/BackKey.h"
 #include "engine/Engine.h"
@@ -76,29 +75,17 @@ struct LocalGames::Core : std::enable_shared_from_this<Core> {
 
     bool Submit(std::int64_t score, const std::string& board) {
         if (!stats.signedIn || script.reportFails) return false;
-        for (int attempt = 0;; ++attempt) {
-            LeaderboardStore* s = Store();
-            if (!s) return false;
-            try {
-                s->Submit(board, script.playerId, script.playerName, score);
-                return true;
-            } catch (const std::exception& e) {
-                // The file, or its whole folder, may have been removed under an open store,
-                // which can then only refuse: a store opened again makes it anew.
-                if (attempt == 0 && storeFolder) {
-                    std::error_code ec;
-                    std::filesystem::create_directories(*storeFolder, ec);
-                    storeOpened = false;
-                    store.reset();
-                    continue;
-                }
-                // Said once a run: a failing disk would otherwise fill the log game by game.
-                if (!lossReported)
-                    Log::Warning(std::string("Local leaderboard: the score was not kept (") + e.what() +
-                                 "); later scores that fail to be kept are not reported again");
-                lossReported = true;
-                return false;
-            }
+        LeaderboardStore* s = Store();
+        if (!s) return false;
+        try {
+            return s->Submit(board, script.playerId, script.playerName, score);
+        } catch (const std::exception& e) {
+            // Said once a run: a failing disk would otherwise fill the log game by game.
+            if (!lossReported)
+                Log::Warning(std::string("Local leaderboard: the score was not kept (") + e.what() +
+                             "); later scores that fail to be kept are not reported again");
+            lossReported = true;
+            return false;
         }
     }
 

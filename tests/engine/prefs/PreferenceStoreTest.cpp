@@ -28,8 +28,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 std::vector<std::filesystem::path> DamagedCopies(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("prefs.db.damaged-", 0) == 0 &&
-            entry.path().extension() != ".db-wal")
+        if (const std::string name = entry.path().filename().string();
+            name.rfind("prefs.db.damaged-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
             found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;

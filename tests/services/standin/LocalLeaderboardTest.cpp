@@ -129,7 +129,9 @@ TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
         ASSERT_EQ(store->Entries(GPGSIds::leaderboard_best_score).size(), 1u);
         EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 200);
         store.reset();
-        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        ASSERT_EQ(complaints().size(), 1u);
+        EXPECT_NE(complaints()[0].find("was removed while the game ran; made it again"), std::string::npos) << complaints()[0];
+        log.lines.clear();
 
         // The preference store's next save makes the folder again first; the leaderboard must
         // not go on writing into its removed file then.
@@ -140,14 +142,15 @@ TEST(LocalLeaderboard, AFolderRemovedWhileTheGameRunsIsMadeAgainOrSaidOnce) {
         ASSERT_TRUE(store) << "the score went into a file no one can see";
         EXPECT_EQ(store->Entries(GPGSIds::leaderboard_best_score)[0].score, 250);
         store.reset();
-        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        EXPECT_EQ(complaints().size(), 1u) << "once for each removal";
+        log.lines.clear();
 
         // Where a file now stands in the folder's place, nothing can be kept.
         std::filesystem::remove_all(folder);
         std::ofstream(folder) << "not a folder";
         EXPECT_FALSE(report(300));
         EXPECT_FALSE(report(400));
-        EXPECT_EQ(complaints().size(), 1u);
+        EXPECT_EQ(complaints().size(), 1u) << ::testing::PrintToString(complaints());
     }
     games::Install(nullptr);
 }
@@ -265,3 +268,38 @@ TEST(LocalLeaderboard, NamesAreShownEscapedAndCutBetweenCharacters) {
 }
 
 }  // namespace
+
+// In SQLite's max() a text sorts above every integer, so a score stored as text never moved
+// again while every report said it was kept.
+TEST(LocalLeaderboard, AScoreStoredAsTextIsMalformedAndTheNextScoreReplacesIt) {
+    TempFolder folder;
+    const auto file = folder.path() / LeaderboardStore::kFileName;
+    LeaderboardStore::OpenFolder(folder.path())->Submit("b", "p1", "Ann", 100);
+    LeaderboardStore::OpenFolder(folder.path())->Submit("b", "p2", "Bob", 700);
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE leaderboard SET score = '9000 points' WHERE player = 'p1'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    testsupport::LogCapture log;
+    auto store = LeaderboardStore::OpenFolder(folder.path());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find("the score of \"p1\" on \"b\" is not a number"), std::string::npos) << log.lines[0].text;
+    ASSERT_EQ(store->Entries("b").size(), 1u) << "a malformed row is left out";
+
+    EXPECT_TRUE(store->Submit("b", "p1", "Ann", 300));
+    EXPECT_TRUE(store->Submit("b", "p2", "Bob", 200));
+    store.reset();
+    auto reread = LeaderboardStore::OpenFolderForReading(folder.path());
+    ASSERT_EQ(reread->Entries("b").size(), 2u);
+    EXPECT_EQ(reread->Entries("b")[0].score, 700) << "a lower score does not replace a number";
+    EXPECT_EQ(reread->Entries("b")[1].score, 300) << "it replaces the text";
+}
+
+TEST(LocalLeaderboard, TheCommandOnADataDirThatIsNotAFolderFails) {
+    TempFolder folder;
+    std::ofstream(folder.path() / "file") << "x";
+    const std::string said = Leaderboard({"--data-dir", (folder.path() / "file").string()}, 1);
+    EXPECT_NE(said.find("is not a folder"), std::string::npos) << said;
+}

@@ -231,27 +231,49 @@
     Module.match3Audio.settle();
   }
 
-  // Storage: the data folder in IndexedDB, copied back after every flush (WebStorage.h).
+  // Storage: the data folder in IndexedDB, copied back after every commit (WebStorage.h). A
+  // copy that fails for any reason (site data cleared under the game, a full quota, a record
+  // the file system cannot read, a copy that never answers) leaves nothing busy: the closed
+  // or broken connection is dropped, and the next commit opens a new one and copies again.
+  const kCopyGivesUpMs = 15000;
+  const kCopyRetryMs = 2000;
   Module.match3Storage = {
     kept: false,
     busy: false,
     again: false,
     refused: false,
+    retry: null,
     sync() {
       if (!this.kept) return;
       if (this.busy) { this.again = true; return; }
       this.busy = true;
-      FS.syncfs(false, (error) => {
+      let answered = false;
+      const done = (error) => {
+        if (answered) return;
+        answered = true;
+        clearTimeout(watch);
         this.busy = false;
-        if (error && !this.refused) {
-          this.refused = true;
-          storageFailed("the browser refused to keep the game's records (" + describe(error) +
-                        "); until it takes them again, what changes is kept in memory only");
-        } else if (!error) {
+        if (error) {
+          delete IDBFS.dbs["/data"];
+          // Once more a little later, so that what failed is copied even if nothing changes.
+          if (!this.retry) this.retry = setTimeout(() => { this.retry = null; this.sync(); }, kCopyRetryMs);
+          if (!this.refused) {
+            this.refused = true;
+            storageFailed("the browser refused to keep the game's records (" + describe(error) +
+                          "); until it takes them again, what changes is kept in memory only");
+            tellThePlayer("Your progress cannot be saved in this browser right now.");
+          }
+        } else {
           this.refused = false;
         }
         if (this.again) { this.again = false; this.sync(); }
-      });
+      };
+      const watch = setTimeout(() => done(new Error("the copy to the browser's storage never finished")), kCopyGivesUpMs);
+      try {
+        FS.syncfs(false, done);
+      } catch (error) {
+        done(error);
+      }
     },
   };
   // The shared leaderboard (WebNetwork.h): requests through fetch, the device's key through
@@ -350,10 +372,23 @@
       }
     };
   }
+  // A record in the browser's storage that is neither a file nor a folder (left by another
+  // build, or by hand) would stop every copy into the game's folder: it is passed over.
+  function passOverStrayRecords() {
+    const storeLocalEntry = IDBFS.storeLocalEntry;
+    IDBFS.storeLocalEntry = (path, entry, callback) => {
+      if (!entry || typeof entry.mode !== "number" || !(FS.isDir(entry.mode) || FS.isFile(entry.mode))) {
+        callback(null);
+        return;
+      }
+      storeLocalEntry(path, entry, callback);
+    };
+  }
   function openStorage(then) {
     try {
       if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("no IndexedDB");
       hearAborts();
+      passOverStrayRecords();
       FS.mkdir("/data");
       FS.mount(IDBFS, {}, "/data");
     } catch (error) {
@@ -501,9 +536,10 @@
   // Measurements drive the frames themselves, on a clock of whole 1/60 s (match3Step).
   let virtualNow = null;
   function frame(now) {
-    if (virtualNow !== null) return;
+    if (virtualNow !== null || Module.match3Elsewhere) return;
     if (!Module._match3_frame(now)) {
       quit = true;
+      releaseTheGame();
       showAgain();
       return;
     }
@@ -552,7 +588,8 @@
     }
     return true;
   };
-  window.match3Figures = () => ({
+  // Until the game has started (the program may still be on its way) there is nothing to ask.
+  window.match3Figures = () => !window.match3Ready ? { frames: 0 } : ({
     frames: Module.match3Frames,
     firstFrameMs: Module.match3FirstFrameMs,
     frameWorkMs: Module._match3_frame_work(),
@@ -562,7 +599,79 @@
     syncing: Module.match3Storage.busy || Module.match3Storage.again,
   });
 
-  Module.match3Boot = function () {
+  // A line for the player over the game, said once, for a few seconds.
+  function tellThePlayer(text) {
+    const line = document.createElement("div");
+    line.className = "match3-notice";
+    line.textContent = text;
+    line.style.cssText = "position:fixed;left:8px;right:8px;bottom:16px;padding:10px;border-radius:8px;" +
+                         "background:rgba(0,0,0,.8);color:#fff;font:16px sans-serif;text-align:center;z-index:3";
+    document.body.appendChild(line);
+    setTimeout(() => line.remove(), 6000);
+  }
+
+  // One tab at a time: two tabs would each write their own records over the other's. The tab
+  // that holds the lock plays; another says so and can take the game over, which stops the
+  // first one. A tab that takes over reads the records only once it holds the lock.
+  const kTabLock = "match3-game";
+  let tabLockHeld = false;
+  let letTabLockGo = null;
+  function holdTheGame(start) {
+    if (!navigator.locks) { start(); return; }
+    const take = (steal) => navigator.locks.request(kTabLock, steal ? { steal: true } : { ifAvailable: true }, (lock) => {
+      if (!lock) { showElsewhere(false); return null; }
+      tabLockHeld = true;
+      hideElsewhere();
+      // A copy the other tab had under way lands before this one reads the records.
+      setTimeout(start, steal ? 300 : 0);
+      return new Promise((release) => { letTabLockGo = release; });
+    }).catch((error) => {
+      if (error && error.name === "AbortError" && tabLockHeld) lostTheGame();
+    });
+    Module.match3PlayHere = () => take(true);
+    take(sessionStorage.getItem("match3-play-here") === "1");
+    sessionStorage.removeItem("match3-play-here");
+  }
+  function lostTheGame() {
+    tabLockHeld = false;
+    Module.match3Storage.kept = false;  // nothing of this tab reaches the storage any more
+    Module.match3Elsewhere = true;
+    showElsewhere(true);
+  }
+  function releaseTheGame() {
+    if (letTabLockGo) letTabLockGo();
+    letTabLockGo = null;
+    tabLockHeld = false;
+  }
+  function showElsewhere(started) {
+    let box = document.getElementById("elsewhere");
+    if (!box) {
+      box = document.createElement("div");
+      box.id = "elsewhere";
+      box.style.cssText = "position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;" +
+                          "gap:24px;background:#141030;color:#fff;font:bold 22px sans-serif;text-align:center;z-index:2";
+      const text = document.createElement("div");
+      text.textContent = "The game is open in another tab";
+      const button = document.createElement("button");
+      button.id = "play-here";
+      button.textContent = "Play here";
+      button.style.cssText = "font:bold 20px sans-serif;padding:12px 28px;border:0;border-radius:12px;background:#f5b700;color:#141030";
+      box.append(text, button);
+      document.body.appendChild(box);
+    }
+    // A tab that played reloads to read what the other tab kept.
+    document.getElementById("play-here").onclick = started
+      ? () => { sessionStorage.setItem("match3-play-here", "1"); location.reload(); }
+      : () => Module.match3PlayHere();
+    box.style.display = "flex";
+  }
+  function hideElsewhere() {
+    const box = document.getElementById("elsewhere");
+    if (box) box.style.display = "none";
+  }
+
+  Module.match3Boot = () => holdTheGame(boot);
+  function boot() {
     Module.match3Audio.create();
     openStorage((kept, error) => {
       Module.match3Storage.kept = kept;
@@ -580,5 +689,5 @@
       window.match3Ready = true;
       requestAnimationFrame(frame);
     });
-  };
+  }
 })();
