@@ -96,6 +96,12 @@ namespace {
 // sharing the store may have kept one meanwhile).
 constexpr std::int64_t kKeptCopyMs = 2000;
 
+// Whole seconds, rounded up, until the day of `ms` ends at 00:00 UTC.
+std::int64_t ClosesIn(std::int64_t ms) {
+    const std::int64_t end = PeriodEndMs(Span::Day, PeriodOf(Span::Day, ms)).value_or(ms);
+    return (end - ms + 999) / 1000;
+}
+
 std::string KeyName(const BoardKey& key) {
     return key.board + '\n' + std::string(SpanName(key.span)) + '\n' + key.period;
 }
@@ -272,18 +278,17 @@ ApiResponse Api::StartGame(const ApiRequest& request) {
     const Nonce nonce{RandomNonce(), player.id, board, daily ? daily_.SeedOf(day) : RandomSeed(), now};
     store_.IssueNonce(nonce);
     json answer{{"nonce", nonce.value}, {"seed", nonce.seed}, {"expires_in", settings_.nonceLifetimeMs / 1000}};
-    if (daily) answer["day"] = day;
+    if (daily) {
+        answer["day"] = day;
+        answer["closes_in"] = ClosesIn(now);
+    }
     return JsonAnswer(201, answer);
 }
 
 ApiResponse Api::Daily() {
     const std::int64_t now = clock_.NowMs();
     const std::string day = PeriodOf(Span::Day, now);
-    const std::int64_t closes = PeriodEndMs(Span::Day, day).value_or(now);
-    return JsonAnswer(200, json{{"board", kDailyBoard},
-                                {"day", day},
-                                {"seed", daily_.SeedOf(day)},
-                                {"closes_in", (closes - now + 999) / 1000}});
+    return JsonAnswer(200, json{{"board", kDailyBoard}, {"day", day}, {"seed", daily_.SeedOf(day)}, {"closes_in", ClosesIn(now)}});
 }
 
 ReplayVerdict Api::CheckReplay(const std::string& record, const Player& player, std::int64_t score) {

@@ -130,6 +130,7 @@ TEST_F(DealtGames, TheDailyDealIsOneSeedADayForEveryoneAndChangesAtMidnightUtc) 
         const json game = StartGame(*player, "daily");
         EXPECT_EQ(game["seed"], today["seed"]);
         EXPECT_EQ(game["day"], "2026-12-27");
+        EXPECT_EQ(game["closes_in"], 12 * 3600);
     }
     clock_.Set(kSunday + kDay - 1);
     EXPECT_EQ(Get("/v1/daily")["seed"], today["seed"]);
