@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/WatchedGame.h"
 #include "board/BoardManager.h"
 #include "board/MoveFinder.h"
 #include "engine/Engine.h"
@@ -127,7 +128,16 @@ std::string LeaderboardJson(const Scene& scene) {
         }
         out += "]";
     }
-    return out + "}";
+    // The rows whose game can be watched ("LeaderboardRow1Watch" is the control to press).
+    out += ",\"watchable\":[";
+    bool first = true;
+    for (const char* list : {"Row", "Around"})
+        for (int i = 1; scene.FindObject(std::string("Leaderboard") + list + std::to_string(i)); ++i)
+            if (scene.FindObject(std::string("Leaderboard") + list + std::to_string(i) + "Watch")) {
+                out += (first ? "" : ",") + Quoted(std::string("Leaderboard") + list + std::to_string(i));
+                first = false;
+            }
+    return out + "]}";
 }
 
 // A swap that makes a line, as screen points of the tile to press and of its neighbour.
@@ -178,5 +188,12 @@ std::string StateViewJson(Engine& engine) {
     out += ",\"banner\":" + (scene ? BannerJson(engine, *scene) : "null");
     out += ",\"boardRect\":" + (board ? BoardRectJson(engine, *board) : "null");
     out += ",\"leaderboard\":" + (scene ? LeaderboardJson(*scene) : "null");
+    // A record watched from the board: the game it plays, while it plays.
+    const WatchState watch = CurrentWatch(engine);
+    out += ",\"watch\":";
+    if (watch.watching)
+        out += "{\"score\":" + std::to_string(watch.score) + ",\"frames\":" + std::to_string(watch.frames) + ",\"ended\":" + flag(watch.ended) + "}";
+    else
+        out += "null";
     return out + "}";
 }

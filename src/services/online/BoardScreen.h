@@ -9,7 +9,8 @@
 // Objects (under the root "BoardScreen"): "LeaderboardScreen" (a dimmed backdrop),
 // "LeaderboardPanel", "LeaderboardTitle", "LeaderboardSpanAll", "LeaderboardSpanWeek",
 // "LeaderboardSpanToday", "LeaderboardNotice", "LeaderboardRow1".. and "LeaderboardAround1"..
-// (each with "...Rank", "...Name" and "...Score" labels; the player's own in gold),
+// (each with "...Rank", "...Name" and "...Score" labels; the player's own in gold; and a
+// "...Watch" button where the board keeps the entry's game),
 // "LeaderboardYourRank", "LeaderboardName", "LeaderboardRenameButton", "LeaderboardCloseButton".
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ private:
     void Rebuild();
     void Build();
     void AskForName();
+    // Fetches the entry's game and plays it in the game; the screen opens again after.
+    void Watch(const games::BoardEntry& entry);
     bool Tick();
 
     std::string leaderboardId_;

@@ -21,6 +21,7 @@ net::HttpRequest Submit(const std::string& board, const std::string& nonce, std:
 net::HttpRequest Top(const std::string& board, games::Span span, int limit);
 net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId);
 net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius);
+net::HttpRequest Record(const std::string& board, games::Span span, const std::string& playerId);
 
 // The bytes a signed request is signed over: METHOD "\n" PATH "\n" BODY.
 std::string SigningText(const net::HttpRequest& request);
@@ -56,5 +57,7 @@ std::optional<std::string> ParseNonce(const std::string& body, std::string& prob
 bool ParseAccepted(const std::string& body, std::string& problem);
 // top and around answers; rank's single entry comes as a list of one.
 std::optional<games::BoardRead> ParseBoard(const std::string& body, std::string& problem);
+// A record answer's game, its bytes decoded from Base64.
+std::optional<std::string> ParseRecord(const std::string& body, std::string& problem);
 
 }  // namespace api
