@@ -214,6 +214,7 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
         Random::Seed(game.seed.value_or(1));
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
+        OfferWatching(backend.engine());
         scenes.LoadNow(FirstScene(scenes, options.scene));
         std::string error;
         if (!make(backend, error)) {
