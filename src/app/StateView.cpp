@@ -14,6 +14,7 @@
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
+#include "services/GamesService.h"
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 
@@ -172,6 +173,11 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"shuffles\":" << (item ? std::to_string(item->itemAmount) : "null");
     out << ",\"music\":" << Quoted(SaveData::MusicOnOff) << ",\"sfx\":" << Quoted(SaveData::SFXOnOff);
     out << ",\"bestScore\":" << SaveData::HighScore;
+    // How the game in play (or the last one) was dealt, and whether the day's deal is at hand.
+    const games::Deal& deal = games::CurrentDeal();
+    out << ",\"deal\":{\"board\":" << Quoted(deal.board) << ",\"serverDealt\":" << (deal.ServerDealt() ? "true" : "false")
+        << ",\"seed\":" << deal.seed << ",\"day\":" << Quoted(deal.day) << "}";
+    out << ",\"dailyReady\":" << (games::HoldsDeal(games::kDailyBoard) ? "true" : "false");
     out << ",\"busy\":" << (BoardManager::IsShifting || BoardManager::IsMatching ? "true" : "false");
     const BoardManager* board = scene ? scenes.FindActive<BoardManager>() : nullptr;
     out << ",\"board\":" << (board ? BoardJson(*board) : "null");

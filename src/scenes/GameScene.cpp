@@ -3,6 +3,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "scenes/ShellParts.h"
+#include "services/GamesService.h"
 
 SceneObject& BuildCanvas(Scene& scene) {
     SceneObject& canvas = scene.CreateObject("Canvas");
@@ -12,6 +13,8 @@ SceneObject& BuildCanvas(Scene& scene) {
 }
 
 void BuildGameScene(Scene& scene) {
+    // Before the board deals its first tiles.
+    games::DealNextGame();
     SceneObject& canvas = BuildCanvas(scene);
     BuildGameShell(scene, canvas);
     BuildGameBoard(scene);

@@ -66,6 +66,11 @@ public:
     void GameEnded() override;
     void OnlineAgain() override;
 
+    void PrepareDeals() override;
+    bool HoldsDeal(const std::string& board) const override;
+    std::optional<games::Deal> TakeDeal(const std::string& board) override;
+    void ReportDealtGame(const games::Deal& deal, std::int64_t score) override;
+
     struct Core;
 
 private:
