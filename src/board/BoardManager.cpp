@@ -10,6 +10,7 @@
 #include "board/Tile.h"
 #include "common/GameConfig.h"
 #include "engine/ClassWide.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -134,7 +135,7 @@ const Sprite* BoardManager::DealKind(const Grid<const Sprite*>& K, int x, int y,
         candidates = characters;
         if (candidates.empty()) return nullptr;
     }
-    return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
+    return candidates[static_cast<std::size_t>(Random::Range(Randomness(), 0, static_cast<int>(candidates.size())))];
 }
 
 void BoardManager::ReportStarvedDeal(bool starved, const char* what) {
@@ -158,8 +159,10 @@ const Sprite* BoardManager::GetNewSprite(int x, int y) {
         candidates = characters;
         if (candidates.empty()) return nullptr;
     }
-    return candidates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(candidates.size())))];
+    return candidates[static_cast<std::size_t>(Random::Range(Randomness(), 0, static_cast<int>(candidates.size())))];
 }
+
+RandomStream& BoardManager::Randomness() const { return Object().GetScene().GetEngine().State().random; }
 
 BoardMotion* BoardManager::Motion() const { return Object().Find<BoardMotion>(); }
 

@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 
 class BoardMotion;
+class RandomStream;
 class Tile;
 
 class BoardManager : public qvfSingleton<BoardManager> {
@@ -96,6 +97,8 @@ private:
     int LowestEmptyRow(int x, int yStart) const;
     // lowestCleared: the column's lowest emptied row, where its points are shown rising.
     void CreditColumn(int x, int nullCount, int lowestCleared);
+    // The random stream of the engine this board runs in: deals and refills draw from it.
+    RandomStream& Randomness() const;
     // The edge of one cell, from the board's rectangle.
     float ComputeTileSize() const;
     const Sprite* DealKind(const Grid<const Sprite*>& dealt, int x, int y, bool& starved);

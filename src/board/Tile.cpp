@@ -73,7 +73,7 @@ SceneObject* Tile::GetAdjacent(Vec2 castDir) const {
         int x = cellX_ + step->first, y = cellY_ + step->second;
         return board->tiles.Contains(x, y) ? board->tiles(x, y).Get() : nullptr;
     }
-    BoxCollider* hit = Physics::RayCast(Object().WorldPosition().XY(), castDir);
+    BoxCollider* hit = Physics::RayCast(Object().GetScene().GetEngine(), Object().WorldPosition().XY(), castDir);
     return hit ? &hit->Object() : nullptr;
 }
 

@@ -229,7 +229,7 @@ SceneObject* Engine::HitTest(Vec2 screen) const {
         if (root->Find<Canvas>()) walk(root);
     if (hit) return hit->Find<Button>() ? hit : nullptr;
 
-    BoxCollider* collider = Physics::ColliderAt(ScreenToWorld(screen));
+    BoxCollider* collider = Physics::ColliderAt(*this, ScreenToWorld(screen));
     return collider ? &collider->Object() : nullptr;
 }
 

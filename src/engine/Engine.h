@@ -77,11 +77,13 @@ public:
     MainThreadHandle MainThread() const { return MainThreadHandle(tasks_); }
 
     EngineState& State() { return state_; }
+    const EngineState& State() const { return state_; }
     // The run this engine was made in: its back-key takers, clock, store and service slots.
     RunContext& Run() { return run_; }
     Scheduler& Routines() { return scheduler_; }
     TweenSystem& Tweens() { return tweens_; }
     SceneManager& Scenes() { return scenes_; }
+    const SceneManager& Scenes() const { return scenes_; }
 
     double GameTime() const { return gameTime_; }
     float DeltaTime() const { return deltaTime_; }
@@ -164,7 +166,7 @@ private:
     EngineState state_;  // first made, last gone: the scenes' objects release their handles into it
     Scheduler scheduler_;
     TweenSystem tweens_;
-    SceneManager scenes_;
+    SceneManager scenes_{*this};
 
     double gameTime_ = 0;
     float deltaTime_ = 0;

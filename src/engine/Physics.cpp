@@ -18,13 +18,13 @@ BoxCollider::Box BoxCollider::WorldBox() const {
 }
 
 namespace {
-std::vector<BoxCollider*>& Enrolled() { return Engine::Current().State().colliders; }
+std::vector<BoxCollider*>& Enrolled(const BoxCollider& collider) { return collider.Object().GetScene().GetEngine().State().colliders; }
 
-// The active colliders of the active scene, in the order they were made.
+// The active colliders of the engine's active scene, in the order they were made.
 template <class Visit>
-void ForEachLiveCollider(Visit visit) {
-    Scene* scene = Engine::Current().Scenes().Active();
-    for (BoxCollider* collider : Enrolled())
+void ForEachLiveCollider(const Engine& engine, Visit visit) {
+    const Scene* scene = engine.Scenes().Active();
+    for (BoxCollider* collider : engine.State().colliders)
         if (&collider->Object().GetScene() == scene && collider->IsActive()) visit(collider);
 }
 
@@ -48,15 +48,19 @@ std::optional<float> Entry(const BoxCollider::Box& box, Vec2 origin, Vec2 direct
 }
 }  // namespace
 
-void BoxCollider::OnCreate() { Enrolled().push_back(this); }
+void BoxCollider::OnCreate() { Enrolled(*this).push_back(this); }
 
-void BoxCollider::OnDestroyed() { std::erase(Enrolled(), this); }
+void BoxCollider::OnDestroyed() { std::erase(Enrolled(*this), this); }
 
-BoxCollider* Physics::RayCast(Vec2 origin, Vec2 direction) {
+BoxCollider* Physics::RayCast(Vec2 origin, Vec2 direction) { return RayCast(Engine::Current(), origin, direction); }
+
+BoxCollider* Physics::ColliderAt(Vec2 point) { return ColliderAt(Engine::Current(), point); }
+
+BoxCollider* Physics::RayCast(const Engine& engine, Vec2 origin, Vec2 direction) {
     if (direction.x == 0 && direction.y == 0) return nullptr;
     BoxCollider* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    ForEachLiveCollider([&](BoxCollider* collider) {
+    ForEachLiveCollider(engine, [&](BoxCollider* collider) {
         BoxCollider::Box box = collider->WorldBox();
         if (box.Contains(origin)) return;
         if (auto t = Entry(box, origin, direction); t && *t < best) {
@@ -67,9 +71,9 @@ BoxCollider* Physics::RayCast(Vec2 origin, Vec2 direction) {
     return nearest;
 }
 
-BoxCollider* Physics::ColliderAt(Vec2 point) {
+BoxCollider* Physics::ColliderAt(const Engine& engine, Vec2 point) {
     BoxCollider* found = nullptr;
-    ForEachLiveCollider([&](BoxCollider* collider) {
+    ForEachLiveCollider(engine, [&](BoxCollider* collider) {
         if (!found && collider->WorldBox().Contains(point)) found = collider;
     });
     return found;

@@ -6,6 +6,8 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
+class Engine;
+
 class BoxCollider : public Clonable<BoxCollider> {
 public:
     Vec2 size{1, 1};    // in the object's local units; the world scale applies
@@ -24,9 +26,13 @@ public:
 };
 
 namespace Physics {
-// The nearest collider hit by the ray from origin along direction (any length, unlimited
-// range), skipping colliders that contain the origin; nullptr when nothing is hit.
+// The nearest collider of the engine's active scene hit by the ray from origin along
+// direction (any length, unlimited range), skipping colliders that contain the origin;
+// nullptr when nothing is hit.
+BoxCollider* RayCast(const Engine& engine, Vec2 origin, Vec2 direction);
+// A collider of the engine's active scene containing the point, or nullptr.
+BoxCollider* ColliderAt(const Engine& engine, Vec2 point);
+// The same in the running engine, for callers that hold none.
 BoxCollider* RayCast(Vec2 origin, Vec2 direction);
-// A collider containing the point, or nullptr.
 BoxCollider* ColliderAt(Vec2 point);
 }  // namespace Physics

@@ -5,6 +5,8 @@
 // exists.
 #include <cstdint>
 
+class RandomStream;
+
 namespace Random {
 void Seed(std::uint64_t seed);
 // Where the stream stands: its seed and the raw draws made since.
@@ -18,4 +20,8 @@ void SeekTo(const Position& position);
 int Range(int minInclusive, int maxExclusive);
 // Uniform in [0, 1).
 double Unit();
+// The same from a given engine's stream, for callers that hold their engine (the functions
+// above draw from the running engine's).
+int Range(RandomStream& stream, int minInclusive, int maxExclusive);
+double Unit(RandomStream& stream);
 }  // namespace Random

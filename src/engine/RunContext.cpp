@@ -28,9 +28,9 @@ RunContext::~RunContext() {
         Log::Error("a run was dropped while a later one was still current");
         std::abort();
     }
-    // While still current: the services let go of their back-key takers and the store
-    // flushes while this run is the one they belong to; the slots go last numbered first.
-    // Writes still waiting (after a flush that failed) would otherwise be lost without a word.
+    // While still current, the slots go, the last made first: the services let go of their
+    // back-key takers in the run they belong to. Then the store saves the writes still waiting
+    // (after a flush that failed), which would otherwise be lost without a word, and closes.
     while (!slots_.empty()) {
         std::shared_ptr<void> last = std::move(slots_.back());
         slots_.pop_back();

@@ -1,11 +1,13 @@
 #pragma once
 // What one run of the game keeps that is not the engine's own frame state: the back-key
 // takers, the wall clock and time zone, the log's minimum level, the preference store, and
-// the service slots of the layers above (the ad network, the games backend). A run is made before anything that uses
-// them (the game session makes one before it opens the store and installs the services; the
-// command-line tools make their own) and dropped after, taking all of it along, so nothing of
-// one run reaches the next. Runs nest: the newest one not yet dropped is current. Code outside
-// any run (a test that makes none) uses the process's own, which is never dropped.
+// the service slots of the layers above (the ad network, the games backend).
+//
+// A run is made before anything that uses them and dropped after, taking all of it along, so
+// nothing of one run reaches the next. The game session makes one before it opens the store
+// and installs the services; the command-line tools make their own. Runs nest: the newest one
+// not yet dropped is current. Code outside any run (a test that makes none) uses the
+// process's own, which is never dropped.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
-Scene::Scene(std::string name) : name_(std::move(name)) {}
+Scene::Scene(std::string name, Engine& engine) : name_(std::move(name)), engine_(engine) {}
 
 Scene::~Scene() { DestroyAll(); }
 

@@ -9,14 +9,19 @@
 
 #include "engine/SceneObject.h"
 
+class Engine;
+
 class Scene {
 public:
-    explicit Scene(std::string name);
+    // Made by the engine's scene manager: its objects and their components reach the engine
+    // that runs them through it.
+    Scene(std::string name, Engine& engine);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene();
 
     const std::string& Name() const { return name_; }
+    Engine& GetEngine() const { return engine_; }
 
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
     // An object to clone from, kept out of play (see SceneObject::IsTemplate).
@@ -67,6 +72,7 @@ private:
     void DestroyTree(SceneObject& object);
 
     std::string name_;
+    Engine& engine_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> awaitingCreate_;  // made during the build, created at its end
     std::vector<Component*> awaitingStart_;

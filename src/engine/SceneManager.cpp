@@ -32,7 +32,7 @@ bool SceneManager::Replace(const std::string& name) {
     auto it = builders_.find(name);
     if (it == builders_.end()) return false;
     Unload();
-    active_ = std::make_unique<Scene>(name);
+    active_ = std::make_unique<Scene>(name, engine_);
     ++scenesMade_;
     active_->BeginBuild();
     it->second(*active_);

@@ -31,7 +31,7 @@ class SceneManager {
 public:
     using Builder = std::function<void(Scene&)>;
 
-    SceneManager() = default;
+    explicit SceneManager(Engine& engine) : engine_(engine) {}
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
     ~SceneManager();
@@ -50,7 +50,7 @@ public:
 
     // Before the first load an empty, unnamed scene stands in, so that look-ups always have one.
     Scene* Active() const {
-        if (!active_) active_ = std::make_unique<Scene>("");
+        if (!active_) active_ = std::make_unique<Scene>("", engine_);
         return active_.get();
     }
     // Counts the scenes made: a scene's address says nothing, since a new one may be made where
@@ -80,6 +80,7 @@ private:
     bool Replace(const std::string& name);
 
     std::map<std::string, Builder> builders_;
+    Engine& engine_;
     mutable std::unique_ptr<Scene> active_;
     std::shared_ptr<SceneLoad> pending_;
     std::uint64_t scenesMade_ = 0;

@@ -7,7 +7,7 @@
 #include "engine/Scene.h"
 
 SceneObject::SceneObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
-    handle_ = Engine::Current().State().objects.Register(this);
+    handle_ = scene.GetEngine().State().objects.Register(this);
 }
 
 SceneObject::~SceneObject() {
@@ -45,7 +45,7 @@ void SceneObject::NotifyActivation(bool becameActive) {
         if (becameActive) {
             c->OnEnabled();
         } else {
-            Engine::Current().Routines().StopAll(c);
+            scene_->GetEngine().Routines().StopAll(c);
             c->OnDisabled();
         }
     }
@@ -127,9 +127,13 @@ RoutineHandle Component::StartRoutine(Routine routine) {
         Log::Warning("A routine cannot start on the inactive object \"" + object_->name + "\"");
         return {};
     }
-    return Engine::Current().Routines().Start(std::move(routine), this);
+    return object_->GetScene().GetEngine().Routines().Start(std::move(routine), this);
 }
 
-void Component::StopRoutine(RoutineHandle routine) { Engine::Current().Routines().Stop(routine); }
+void Component::StopRoutine(RoutineHandle routine) {
+    if (object_) object_->GetScene().GetEngine().Routines().Stop(routine);
+}
 
-void Component::StopAllRoutines() { Engine::Current().Routines().StopAll(this); }
+void Component::StopAllRoutines() {
+    if (object_) object_->GetScene().GetEngine().Routines().StopAll(this);
+}
