@@ -156,7 +156,7 @@ void BoardScreen::Build() {
     Text(panel, "LeaderboardTitle", {-170, 730, 0}, "Leaderboard", 80, Colors::White);
     if (!daily_) {
         // Above the tabs, apart from them by more than a thumb's target.
-        Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", {330, 750, 0}, {320, 90}, "button_span");
+        Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", {330, 740, 0}, {320, 80}, "button_span");
         filter.Object().Add<TextLabel>().text = serverDealtOnly_ ? "Server-dealt only" : "All games";
         filter.Object().Find<TextLabel>()->fontSize = 36;
         filter.Object().Find<TextLabel>()->color = serverDealtOnly_ ? kGold : kDim;
@@ -169,7 +169,7 @@ void BoardScreen::Build() {
     for (const Tab& each : kTabs) {
         Button& tab = overlay::ButtonObject(panel, each.object, {x, 560, 0}, {240, 100}, "button_span");
         tab.Object().Add<TextLabel>().text = each.caption;
-        tab.Object().Find<TextLabel>()->fontSize = 40;
+        tab.Object().Find<TextLabel>()->fontSize = 36;
         const bool shown = each.daily == daily_ && each.span == span_;
         tab.Object().Find<TextLabel>()->color = shown ? kGold : kDim;
         tab.onClick.Add([self, each] {
