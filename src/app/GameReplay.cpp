@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/GameRecorder.h"
@@ -65,24 +67,16 @@ std::string RefusalOfClaim(const GameRecord& record, int claimedScore, const Rep
     return {};
 }
 
-ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, const ReplayFrameListener& onFrame) {
-    ReplayResult result;
+RecordPlayback::RecordPlayback(Engine& engine, const GameRecord& record, const ReplayLimits& limits)
+    : engine_(engine), record_(record), limits_(limits), wallStart_(std::chrono::steady_clock::now()) {
     if (std::string why = Impossible(record, limits); !why.empty()) {
-        result.refusal = why;
-        return result;
+        Refuse(why);
+        return;
     }
-
-    // Nothing of the replay is kept, and nothing of the caller's run reaches it.
-    ScratchRun run;
-
-    HeadlessBackend backend(60, record.view.width, record.view.height);
-    Engine& engine = backend.engine();
-    // Nobody watches a replay here: what is only there to be seen skips its work, and the
-    // rules do not notice (the tests replay games recorded with everything drawn).
-    engine.framesSeen = false;
     RegisterGameScenes(engine.Scenes());
     engine.StartClocksAt(record.startGameTime, record.startMilliseconds, record.startFrame);
-    ApplyView(engine, record.view);
+    view_ = record.view;
+    ApplyView(engine, view_);
     Random::SeekTo({record.seed, record.draws});
     engine.Scenes().LoadNow(kGameScene);
 
@@ -91,45 +85,102 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
     const BoardManager* board = engine.Scenes().FindActive<BoardManager>();
     if (!board || board->xSize != record.boardWidth || board->ySize != record.boardHeight ||
         static_cast<std::int32_t>(board->characters.size()) != record.kinds) {
-        result.refusal = "the record is of another board than this game's";
-        return result;
+        Refuse("the record is of another board than this game's");
+        return;
     }
-
-    BoardManager::onColumnCredited = [&](const BoardManager::ColumnCredit& credit) { result.clears += credit.nullCount; };
-    struct ForgetListener {
-        ~ForgetListener() { BoardManager::onColumnCredited = nullptr; }
-    } forget;
-
+    BoardManager::onColumnCredited = [this](const BoardManager::ColumnCredit& credit) {
+        result_.clears += credit.nullCount;
+    };
     // Looked up once: the HUD lives as long as its scene, and a scene made since means the game was left.
-    const GUIManager* gui = engine.Scenes().FindActive<GUIManager>();
-    const std::uint64_t scene = engine.Scenes().ScenesMade();
-    const auto wallStart = std::chrono::steady_clock::now();
-    for (const replay::RecordedFrame& frame : record.frames) {
-        if (GameManager::gameOver) break;  // the game ended: later frames belong to no game
-        if (frame.view) ApplyView(engine, *frame.view);
-        for (const RecordedInput& input : frame.inputs) {
-            if (input.immediate)
-                engine.HandleNow(EngineEventOf(input));
-            else
-                engine.Push(EngineEventOf(input));
-        }
-        engine.RunFrame(frame.dt, frame.milliseconds);
-        ++result.frames;
-        result.maxCombo = std::max(result.maxCombo, BoardManager::combo);
-        if (engine.Scenes().ScenesMade() != scene) break;  // the game was left, its HUD with it
-        // Read each frame: a game left with the back key takes its HUD along.
-        if (gui) {
-            result.score = gui->Score();
-            result.moves = gui->MovesMade();
-        }
-        if (onFrame) onFrame(result.frames, result.score);
-        if ((result.frames & 255) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() > limits.maxWallSeconds) {
-            result.refusal = "the replay took longer than " + std::to_string(limits.maxWallSeconds) + " s";
-            return result;
-        }
-    }
-    result.ended = GameManager::gameOver;
-    result.accepted = true;
+    gui_ = engine.Scenes().FindActive<GUIManager>();
+    scene_ = engine.Scenes().ScenesMade();
+    result_.accepted = true;
+}
+
+RecordPlayback::~RecordPlayback() { BoardManager::onColumnCredited = nullptr; }
+
+void RecordPlayback::Refuse(std::string why) {
+    result_.accepted = false;
+    result_.refusal = std::move(why);
+    done_ = true;
+}
+
+double RecordPlayback::NextStep() const { return done_ || next_ >= record_.frames.size() ? 0 : record_.frames[next_].dt; }
+
+ReplayResult RecordPlayback::Result() const {
+    ReplayResult result = result_;
+    result.ended = result.accepted && GameManager::gameOver;
     return result;
+}
+
+bool RecordPlayback::Next() {
+    // Once the game has ended, later frames belong to no game.
+    if (done_ || next_ >= record_.frames.size() || GameManager::gameOver) {
+        done_ = true;
+        return false;
+    }
+    const replay::RecordedFrame& frame = record_.frames[next_++];
+    // Every frame: a back end that draws the game places its own camera between frames.
+    if (frame.view) view_ = *frame.view;
+    ApplyView(engine_, view_);
+    for (const RecordedInput& input : frame.inputs) {
+        if (input.immediate)
+            engine_.HandleNow(EngineEventOf(input));
+        else
+            engine_.Push(EngineEventOf(input));
+    }
+    engine_.RunFrame(frame.dt, frame.milliseconds);
+    ++result_.frames;
+    result_.maxCombo = std::max(result_.maxCombo, BoardManager::combo);
+    if (engine_.Scenes().ScenesMade() != scene_) {  // the game was left, its HUD with it
+        done_ = true;
+        return false;
+    }
+    // Read each frame: a game left with the back key takes its HUD along.
+    if (gui_) {
+        result_.score = gui_->Score();
+        result_.moves = gui_->MovesMade();
+    }
+    if ((result_.frames & 255) == 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count() > limits_.maxWallSeconds)
+        Refuse("the replay took longer than " + std::to_string(limits_.maxWallSeconds) + " s");
+    return !done_;
+}
+
+ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, const ReplayFrameListener& onFrame) {
+    // Nothing of the replay is kept, and nothing of the caller's run reaches it.
+    ScratchRun run;
+
+    HeadlessBackend backend(60, record.view.width, record.view.height);
+    // Nobody watches a replay here: what is only there to be seen skips its work, and the
+    // rules do not notice (the tests replay games recorded with everything drawn).
+    backend.engine().framesSeen = false;
+    RecordPlayback playback(backend.engine(), record, limits);
+    while (playback.Next()) {
+        if (onFrame) onFrame(playback.Result().frames, playback.Result().score);
+    }
+    return playback.Result();
+}
+
+bool ReadRecordFile(const std::string& path, GameRecord& record, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the record \"" + path + "\"";
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        record = replay::Decode(bytes);
+    } catch (const replay::RecordError& e) {
+        error = "\"" + path + "\" is refused: " + e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string ReplaySummary(const GameRecord& record, const ReplayResult& result) {
+    return "replay: score=" + std::to_string(result.score) + " moves=" + std::to_string(result.moves) +
+           " clears=" + std::to_string(result.clears) + " maxcombo=" + std::to_string(result.maxCombo) +
+           " frames=" + std::to_string(result.frames) + (result.ended ? "" : " unfinished") +
+           " seed=" + std::to_string(record.seed) + (record.serverDealt ? " dealt=server" : " dealt=device");
 }

@@ -350,17 +350,10 @@ private:
 }  // namespace
 
 int RunReplay(const GameOptions& options, std::ostream& out, std::ostream& err) {
-    std::ifstream file(*options.replay, std::ios::binary);
-    if (!file) {
-        err << "match3: cannot read the record \"" << *options.replay << "\"\n";
-        return 1;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     replay::GameRecord record;
-    try {
-        record = replay::Decode(bytes);
-    } catch (const replay::RecordError& e) {
-        err << "match3: \"" << *options.replay << "\" is refused: " << e.what() << "\n";
+    std::string error;
+    if (!ReadRecordFile(*options.replay, record, error)) {
+        err << "match3: " << error << "\n";
         return 1;
     }
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
@@ -369,9 +362,7 @@ int RunReplay(const GameOptions& options, std::ostream& out, std::ostream& err) 
         err << "match3: \"" << *options.replay << "\" is refused: " << result.refusal << "\n";
         return 1;
     }
-    out << "replay: score=" << result.score << " moves=" << result.moves << " clears=" << result.clears
-        << " maxcombo=" << result.maxCombo << " frames=" << result.frames << (result.ended ? "" : " unfinished")
-        << " seed=" << record.seed << (record.serverDealt ? " dealt=server" : " dealt=device") << "\n";
+    out << ReplaySummary(record, result) << "\n";
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #include "app/InvariantChecker.h"
 
-#include "board/MoveFinder.h"
+#include "backends/headless/DrawingCheck.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "board/MoveFinder.h"
 #include "board/BoardManager.h"
 #include "board/Tile.h"
 #include "engine/Scene.h"
@@ -50,6 +51,9 @@ std::optional<std::string> InvariantChecker::AfterFrame(HeadlessBackend& backend
         if (!BoardManager::IsMatching && !BoardManager::IsShifting && AnyLine(board->Kinds()))
             return "a line stands on the board at rest";
     }
+    // What the frame would paint, as the desktop and the web would paint it.
+    if (auto broken = drawing_.Check(backend.Drawing(), &scene, [&](const void* picture) { return backend.DrawnName(picture); }))
+        return "the frame would paint wrong: " + *broken;
     if (GameManager::afterAdCount > MyAD::popupRequestCount)
         return "the ad opportunity came back " + std::to_string(GameManager::afterAdCount) + " times for " +
                std::to_string(MyAD::popupRequestCount) + " requests";

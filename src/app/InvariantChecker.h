@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/headless/DrawingCheck.h"
 #include "engine/SceneObject.h"
 
 class GUIManager;
@@ -24,4 +25,5 @@ private:
     Ref<GUIManager> scoreKeeper_;  // the HUD of the game whose score is followed
     int lastScore_ = 0;
     std::optional<int> bestPlayed_;  // none until the first game's HUD has read the stored best
+    DrawingCheck drawing_;           // what each frame would paint
 };

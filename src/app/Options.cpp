@@ -35,7 +35,7 @@ const char* GameUsage() {
     return "usage: match3 [--data-dir DIR] [--seed S] [--quiet] [--leaderboard URL] [desktop options]\n"
            "       match3 --headless --autoplay [--games N] [--seed S] [--data-dir DIR] [--fps F] [--quiet] [--chaos]\n"
            "                                    [--leaderboard URL] [--save-records DIR]\n"
-           "       match3 --headless --replay FILE.m3r\n"
+           "       match3 --replay FILE.m3r [--headless | --record FILE.gif] [--window WxH]\n"
            "       match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]\n"
            "                                    [--press NAME]... [--swap [--after N]]\n"
            "       match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]\n"
@@ -105,9 +105,13 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.replay) {
-        if (!options.headless) return fail("--replay plays a record back with --headless (no window yet)");
-        if (options.autoplay || options.chaos || options.saveRecords || given.count("--games") || given.count("--fps"))
-            return fail("--replay plays the record as it is: it takes no --autoplay, --chaos, --games, --fps or --save-records");
+        if (options.autoplay || options.chaos || options.saveRecords || given.count("--games") || given.count("--fps") ||
+            options.seed || options.dataDir || options.leaderboard)
+            return fail("--replay plays the record as it is and keeps nothing: it takes no --autoplay, --chaos, --games, "
+                        "--fps, --save-records, --seed, --data-dir or --leaderboard");
+        // In a window, the desktop words are the window's (ParseDesktopCommand checks them).
+        if (options.headless && !options.desktopArgs.empty())
+            return fail(options.desktopArgs.front() + " does not apply to --headless --replay (it prints the game)");
         return ParseResult{options, "", false};
     }
     if (options.saveRecords && !options.autoplay) return fail("--save-records goes with --headless --autoplay");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/WatchedGame.h"
 #include "board/BoardManager.h"
 #include "board/MoveFinder.h"
 #include "engine/Engine.h"
@@ -131,7 +132,16 @@ std::string LeaderboardJson(const Scene& scene) {
         }
         out << "]";
     }
-    out << "}";
+    // The rows whose game can be watched ("LeaderboardRow1Watch" is the control to press).
+    out << ",\"watchable\":[";
+    bool first = true;
+    for (const char* list : {"Row", "Around"})
+        for (int i = 1; scene.FindObject(std::string("Leaderboard") + list + std::to_string(i)); ++i)
+            if (scene.FindObject(std::string("Leaderboard") + list + std::to_string(i) + "Watch")) {
+                out << (first ? "" : ",") << Quoted(std::string("Leaderboard") + list + std::to_string(i));
+                first = false;
+            }
+    out << "]}";
     return out.str();
 }
 
@@ -188,6 +198,13 @@ std::string StateViewJson(Engine& engine) {
     out << ",\"banner\":" << (scene ? BannerJson(engine, *scene) : "null");
     out << ",\"boardRect\":" << (board ? BoardRectJson(engine, *board) : "null");
     out << ",\"leaderboard\":" << (scene ? LeaderboardJson(*scene) : "null");
+    // A record watched from the board: the game it plays, while it plays.
+    const WatchState watch = CurrentWatch(engine);
+    out << ",\"watch\":";
+    if (watch.watching)
+        out << "{\"score\":" << watch.score << ",\"frames\":" << watch.frames << ",\"ended\":" << (watch.ended ? "true" : "false") << "}";
+    else
+        out << "null";
     out << "}";
     return out.str();
 }

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         std::cerr << "match3: " << desktop.error << "\n" << GameUsage();
         return 2;
     }
+    if (desktop.replay) return RunWindowReplay(*desktop.replay, std::cout, std::cerr);
     if (desktop.screenshot)
         return desktop.screenshot->record ? RunRecording(*desktop.screenshot, std::cerr) : RunScreenshot(*desktop.screenshot, std::cerr);
     return RunDesktop(*desktop.desktop, std::cerr);

@@ -95,7 +95,16 @@ Vec2 Engine::CanvasToScreen(Vec2 canvas) const { return canvas * CanvasScale() +
 void Engine::RequestQuit() { quitRequested_ = true; }
 
 void Engine::RunFrame(double dt, std::int64_t milliseconds) {
-    if (watcher_) watcher_->BeforeFrame(*this, dt, milliseconds, events_);
+    if (taker_ && !taking_) {
+        std::vector<InputEvent> events;
+        events.swap(events_);
+        taking_ = true;
+        taker_->TakeFrame(*this, dt, milliseconds, std::move(events));
+        taking_ = false;
+        if (taker_ && taker_->Done()) taker_.reset();
+        return;
+    }
+    if (watcher_ && !taking_) watcher_->BeforeFrame(*this, dt, milliseconds, events_);
     ++frame_;
     deltaTime_ = static_cast<float>(dt);
     gameTime_ += dt;

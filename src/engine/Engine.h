@@ -57,6 +57,17 @@ public:
     virtual void HandledNow(Engine& engine, const InputEvent& event) = 0;
 };
 
+// Takes the back end's frames for a while and runs the engine's frames itself, at a pace and
+// with inputs of its own (a watched record plays its recorded frames): it is handed each
+// frame's time and the events that came with it, and calls RunFrame as it chooses. Frames it
+// runs are not told to the frame watcher. Once Done(), the back end's frames run as before.
+class FrameTaker {
+public:
+    virtual ~FrameTaker() = default;
+    virtual void TakeFrame(Engine& engine, double dt, std::int64_t milliseconds, std::vector<InputEvent> events) = 0;
+    virtual bool Done() const = 0;
+};
+
 class Engine {
 public:
     Engine();
@@ -122,7 +133,9 @@ public:
     // (a phone's browser discarding a hidden page): handles the event at once, outside a
     // frame, since a hidden page gets no more frames.
     void HandleNow(const InputEvent& event) {
-        if (watcher_) watcher_->HandledNow(*this, event);
+        // What a taker plays takes no input from outside.
+        if (taker_ && !taking_) return;
+        if (watcher_ && !taking_) watcher_->HandledNow(*this, event);
         HandleEvent(event);
     }
     // The quit notification at once, as such a platform sends it each time the app goes to
@@ -131,6 +144,10 @@ public:
 
     // One watcher at a time (null: none); it must outlive its watch or end it.
     void Watch(FrameWatcher* watcher) { watcher_ = watcher; }
+    FrameWatcher* Watcher() const { return watcher_; }
+    // One taker at a time, from the next frame on; a new one replaces the one before.
+    void TakeFramesWith(std::unique_ptr<FrameTaker> taker) { taker_ = std::move(taker); }
+    FrameTaker* Taker() const { return taker_.get(); }
     // A replay starts its game where the recorded one started: the clocks and the frame count
     // as they read when its scene was made.
     void StartClocksAt(double gameTime, std::int64_t milliseconds, std::uint64_t frame) {
@@ -191,6 +208,8 @@ private:
     bool quitNotified_ = false;
     bool hasFocus_ = true;
     FrameWatcher* watcher_ = nullptr;
+    std::unique_ptr<FrameTaker> taker_;
+    bool taking_ = false;  // inside the taker's frame
 };
 
 // Short forms for game code.

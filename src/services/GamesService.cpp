@@ -13,6 +13,7 @@ struct State {
     std::shared_ptr<Client> active;
     std::string chosenBoard = kMainBoard;
     Deal deal;
+    RecordViewer viewer;
 };
 // The run's: a games backend installed by one run (or test) is gone with it.
 State& Current() {
@@ -40,6 +41,10 @@ void Client::LoadAround(const std::string& leaderboardId, Span span, int radius,
 void Client::Rename(const std::string& name, RenameDone done) {
     backend_->Rename(name, services::Marshalled<bool, const std::string&>(std::move(done)));
 }
+void Client::LoadRecord(const std::string& leaderboardId, Span span, const std::string& playerId, RecordDone done) {
+    backend_->LoadRecord(leaderboardId, span, playerId,
+                         services::Marshalled<bool, const std::string&, const std::string&>(std::move(done)));
+}
 
 namespace {
 BoardRead NotOffered() {
@@ -53,6 +58,20 @@ void Backend::LoadTop(const std::string&, Span, int, ReadDone done) { done(NotOf
 void Backend::LoadRank(const std::string&, Span, ReadDone done) { done(NotOffered()); }
 void Backend::LoadAround(const std::string&, Span, int, ReadDone done) { done(NotOffered()); }
 void Backend::Rename(const std::string&, RenameDone done) { done(false, "Names cannot be changed here."); }
+void Backend::LoadRecord(const std::string&, Span, const std::string&, RecordDone done) {
+    done(false, "", "This leaderboard keeps no games to watch.");
+}
+
+void InstallRecordViewer(RecordViewer viewer) { Current().viewer = std::move(viewer); }
+bool CanWatch() { return static_cast<bool>(Current().viewer); }
+bool Watch(const std::string& record, std::function<void()> after, std::string& problem) {
+    const RecordViewer& viewer = Current().viewer;
+    if (!viewer) {
+        problem = "Games cannot be watched here.";
+        return false;
+    }
+    return viewer(record, std::move(after), problem);
+}
 
 Configuration DefaultConfiguration() { return {}; }
 void Initialize(const Configuration& configuration) { ActiveBackend().Initialize(configuration); }

@@ -33,6 +33,7 @@ struct BoardEntry {
     std::string name;  // as the player gave it: whoever shows it escapes it
     std::int64_t score = 0;
     bool deviceDealt = false;  // the game was dealt on the device (played offline), not by the service
+    bool hasRecord = false;  // the board keeps the game that set it: it can be watched
 };
 
 // One read of a board. When the service could not answer, ok is false, problem says why in
@@ -65,6 +66,11 @@ struct Deal {
     bool Daily() const { return board == kDailyBoard; }
 };
 using RenameDone = std::function<void(bool success, const std::string& problem)>;
+// A game's record as a board keeps it (its compact bytes), or why there is none.
+using RecordDone = std::function<void(bool ok, const std::string& record, const std::string& problem)>;
+// What plays a record back in the game (the app installs it); false with a problem when the
+// record cannot be watched. after runs once the watch is over.
+using RecordViewer = std::function<bool(const std::string& record, std::function<void()> after, std::string& problem)>;
 
 class Backend {
 public:
@@ -90,6 +96,8 @@ public:
     virtual std::string PlayerId() const { return {}; }
     virtual std::string PlayerName() const { return {}; }
     virtual void Rename(const std::string& name, RenameDone done);
+    // The record of a player's entry in a span, for watching it.
+    virtual void LoadRecord(const std::string& leaderboardId, Span span, const std::string& playerId, RecordDone done);
 
     // Moments at which a backend may send what it kept back while the service could not be
     // reached: a scene has started, a game has ended, the platform is online again.
@@ -122,6 +130,7 @@ public:
     std::string PlayerId() const { return backend_->PlayerId(); }
     std::string PlayerName() const { return backend_->PlayerName(); }
     void Rename(const std::string& name, RenameDone done);
+    void LoadRecord(const std::string& leaderboardId, Span span, const std::string& playerId, RecordDone done);
 
 private:
     std::shared_ptr<Backend> backend_;
@@ -150,6 +159,10 @@ const Deal& DealNextGame();
 const Deal& CurrentDeal();
 void PrepareDeals();
 bool HoldsDeal(const std::string& board);
+// The run's viewer of records: the board offers "Watch" only where one is installed.
+void InstallRecordViewer(RecordViewer viewer);
+bool CanWatch();
+bool Watch(const std::string& record, std::function<void()> after, std::string& problem);
 
 // The backend in use: the local stand-in unless another was installed.
 Backend& ActiveBackend();

@@ -23,6 +23,9 @@
 #include "scenes/SceneNames.h"
 #include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
+#ifdef MATCH3_REPLAYER
+#include "support/Replayer.h"
+#endif
 
 namespace {
 
@@ -132,6 +135,10 @@ TEST(GameReplay, ARecordedGameReplaysFrameForFrame) {
             EXPECT_EQ(result.clears, played.clears);
             EXPECT_GT(played.score, 0);
             EXPECT_EQ(RefusalOfClaim(record, played.score), "");
+#ifdef MATCH3_REPLAYER
+            // The leaderboard's replayer, the binary the server runs, reaches the same game.
+            EXPECT_EQ(AskTheReplayer(replay::Encode(played.record), played.score).rfind(Accepted(played.score), 0), 0u);
+#endif
         }
     }
 }
@@ -170,6 +177,9 @@ TEST(GameReplay, RecordsMadeByEitherBuildReplayToTheSameScoreOnThisOne) {
         int expected = -1;
         std::ifstream(std::filesystem::path(entry.path()).replace_extension(".score")) >> expected;
         EXPECT_EQ(RefusalOfClaim(replay::Decode(bytes), expected), "");
+#ifdef MATCH3_REPLAYER
+        EXPECT_EQ(AskTheReplayer(bytes, expected).rfind(Accepted(expected), 0), 0u);
+#endif
         ++replayed;
     }
     EXPECT_GE(replayed, 2);

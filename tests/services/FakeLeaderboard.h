@@ -58,6 +58,7 @@ public:
     bool offersDaily = true;  // an older service knows the ordinary board only
     int acceptedSubmits = 0;  // submits that counted (a resend of a submit id does not)
     std::vector<nlohmann::json> submits;  // the bodies of the submits that counted
+    std::map<std::string, std::string> records;  // the kept game of a player's entry, by player
 
     // A player of the board's that no device of ours is.
     void AddRival(const std::string& id, const std::string& name, std::int64_t score, const std::string& span = "") {
@@ -147,8 +148,9 @@ private:
 
     Json EntryJson(const std::vector<Row>& rows, std::size_t at) {
         const Row& row = rows[at];
-        return {{"rank", at + 1}, {"player_id", row.playerId}, {"name", players[row.playerId].name}, {"score", row.score}, {"tie", row.tie},
-                {"dealt", row.serverDealt ? "server" : "device"}, {"has_record", false}};
+        return {{"rank", at + 1},        {"player_id", row.playerId}, {"name", players[row.playerId].name},
+                {"score", row.score},    {"tie", row.tie},           {"has_record", records.contains(row.playerId)},
+                {"dealt", row.serverDealt ? "server" : "device"}};
     }
 
     // The signer, or nothing when the signature does not verify.
@@ -206,6 +208,14 @@ private:
                 return Answer(200, answer);
             }
             if (mine == rows.end()) return Error(404, "not_found", "no entry for that player");
+            if (call == "record") {
+                auto kept = records.find(mine->playerId);
+                if (kept == records.end()) return Error(404, "no_record", "no record kept for that entry");
+                answer["player_id"] = mine->playerId;
+                answer["score"] = mine->score;
+                answer["record"] = TextCodec::Base64Encode(std::vector<std::uint8_t>(kept->second.begin(), kept->second.end()));
+                return Answer(200, answer);
+            }
             if (call == "rank") {
                 answer["entry"] = EntryJson(rows, at);
                 return Answer(200, answer);

@@ -4,9 +4,16 @@
 // and name; offline the device's own scores show and nothing reported is lost or counted twice.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
+#include "app/WatchedGame.h"
+#include "engine/Random.h"
+#include "persistence/SaveData.h"
+#include "scenes/SceneNames.h"
 #include "backends/native/SodiumKeys.h"
 #include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -529,3 +536,87 @@ TEST_F(OnlineBoardTest, OfflineTheDailyControlRestsAndSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+std::string CommittedRecord(int& score) {
+    const std::filesystem::path folder = std::filesystem::path(MATCH3_TEST_DATA) / "records";
+    std::ifstream(folder / "desktop-seed21.score") >> score;
+    std::ifstream file(folder / "desktop-seed21.m3r", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The store less what the Menu writes of the running game as it goes and comes back (the
+// quit time, the heart timer) and the board's own queue; the hearts are compared apart.
+std::string KeptByTheGame() {
+    std::string kept;
+    for (const auto& [key, value] : Preferences::Active().All()) {
+        if (key == "AppQuitTime" || key == "RechargeRemainTime" || key == "LeaderboardQueue" || key == "HeartAmount") continue;
+        kept += key + "=" + (std::holds_alternative<std::string>(value) ? std::get<std::string>(value).substr(0, 40)
+                                                                           : std::to_string(std::get<std::int32_t>(value))) + "\n";
+    }
+    return kept;
+}
+}  // namespace
+
+// "Watch" on an entry whose game the board keeps plays that game in the running game to its
+// score, then brings the board back; nothing of it is kept: no best, no heart, no record.
+TEST_F(OnlineBoardTest, WatchPlaysAnEntrysGameToItsScoreAndKeepsNothing) {
+    int score = 0;
+    const std::string record = CommittedRecord(score);
+    service->AddRival("ann", "Ann", score);
+    service->AddRival("bob", "Bob", 500);
+    service->records["ann"] = record;
+    OfferWatching(world->backend.engine());
+    StoreBest(700);
+    SaveData::HighScore = 700;
+    const std::string bestRecord = "the record of the 700";
+    SaveData::SaveBestGameRecord(700, bestRecord);
+
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline: the device's own best" : "a top entry of the shared board");
+        service->unreachable = offline;
+        if (offline) SaveData::SaveBestGameRecord(700, record);  // as if the 700 had been this game
+        OpenBoard();
+        ASSERT_NE(world->Find("LeaderboardRow1Watch"), nullptr);
+        EXPECT_EQ(world->Find("LeaderboardRow2Watch"), nullptr) << "no game kept, nothing to watch";
+        const std::string kept = KeptByTheGame();
+        const std::int32_t hearts = SaveData::LoadHeartInfo();
+        const Random::Position stream = Random::Where();
+
+        world->Press("LeaderboardRow1Watch");
+        WatchState last;
+        world->backend.RunUntil(
+            [&] {
+                const WatchState now = CurrentWatch(world->backend.engine());
+                if (now.watching) last = now;
+                return last.watching && !now.watching;
+            },
+            400);
+        EXPECT_TRUE(last.ended) << last.frames;
+        EXPECT_EQ(last.score, score);
+        Settle();
+        EXPECT_EQ(world->backend.engine().Scenes().ActiveName(), kMenuScene);
+        EXPECT_TRUE(online().ScreenOpen()) << "the board comes back";
+        EXPECT_EQ(KeptByTheGame(), kept) << "nothing of the watched game is stored";
+        EXPECT_EQ(SaveData::LoadHeartInfo(), hearts) << "no heart spent";
+        EXPECT_EQ(SaveData::HighScore, 700);
+        EXPECT_EQ(Random::Where().draws, stream.draws);
+        online().CloseScreen();
+    }
+}
+
+TEST_F(OnlineBoardTest, WatchOfAGameTheBoardNoLongerKeepsSaysSo) {
+    service->AddRival("ann", "Ann", 900);
+    service->records["ann"] = "x";
+    OfferWatching(world->backend.engine());
+    OpenBoard();
+    service->records.clear();
+    world->Press("LeaderboardRow1Watch");
+    Settle();
+    EXPECT_EQ(world->Text("LeaderboardNotice"), "The leaderboard no longer keeps that game.");
+    service->records["ann"] = "not a record";
+    world->Press("LeaderboardRow1Watch");
+    Settle();
+    EXPECT_NE(world->Text("LeaderboardNotice").find("could not be read"), std::string::npos);
+    EXPECT_FALSE(CurrentWatch(world->backend.engine()).watching);
+}

@@ -8,6 +8,7 @@
 
 #include "app/BestGameRecord.h"
 #include "app/GameSession.h"
+#include "app/WatchedGame.h"
 #include "backends/native/NativeNetwork.h"
 #include "backends/sdl/GifFile.h"
 #include "app/desktop/ScreenScript.h"
@@ -48,9 +49,9 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     bool fullscreen = false, swap = false, record = false;
     std::string font, screenshot, scene = kMenuScene;
     std::vector<std::string> presses;
-    bool sceneGiven = false, framesGiven = false, afterGiven = false, rendererGiven = false;
+    bool sceneGiven = false, framesGiven = false, afterGiven = false, rendererGiven = false, windowGiven = false;
     RendererWish renderer = RendererWish::Auto;
-    auto fail = [](std::string message) { return DesktopCommand{std::nullopt, std::nullopt, std::move(message)}; };
+    auto fail = [](std::string message) { return DesktopCommand{std::nullopt, std::nullopt, std::move(message), std::nullopt}; };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (word == "--fullscreen") {
@@ -66,6 +67,7 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
         if (word == "--window") {
             if (!ParseSize(value, width, height))
                 return fail("--window takes WIDTHxHEIGHT, each from 64 to 8192, not \"" + value + "\"");
+            windowGiven = true;
         } else if (word == "--font") {
             if (value.empty()) return fail("--font needs a file");
             font = value;
@@ -98,10 +100,27 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
             return fail("unknown argument \"" + word + "\"");
         }
     }
+    if (game.replay) {
+        if (sceneGiven || framesGiven || swap || afterGiven || !presses.empty() || (!screenshot.empty() && !record))
+            return fail("--replay plays the record as it is: it takes --record FILE.gif, --window, --fullscreen, --font "
+                        "and --renderer");
+        if (record && (fullscreen || rendererGiven))
+            return fail("--replay --record writes a GIF without a window: --fullscreen and --renderer make no sense there");
+        WindowReplayOptions replay;
+        replay.record = *game.replay;
+        replay.gif = screenshot;
+        if (windowGiven) replay.width = width, replay.height = height;
+        replay.fullscreen = fullscreen;
+        replay.font = font;
+        replay.renderer = renderer;
+        DesktopCommand command;
+        command.replay = replay;
+        return command;
+    }
     if (screenshot.empty()) {
         if (sceneGiven || framesGiven || swap || afterGiven || !presses.empty())
             return fail("--scene, --frames, --press, --swap and --after go with --screenshot");
-        return {DesktopOptions{game, width, height, fullscreen, font, renderer}, std::nullopt, ""};
+        return {DesktopOptions{game, width, height, fullscreen, font, renderer}, std::nullopt, "", std::nullopt};
     }
     if (fullscreen) return fail("--fullscreen makes no sense with --screenshot or --record");
     // A picture is always painted by the software renderer, the same on every machine.
@@ -122,7 +141,7 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
     options.swap = swap;
     options.after = after;
     options.record = record;
-    return {std::nullopt, options, ""};
+    return {std::nullopt, options, "", std::nullopt};
 }
 
 int RunDesktop(const DesktopOptions& options, std::ostream& err) {
@@ -141,6 +160,7 @@ int RunDesktop(const DesktopOptions& options, std::ostream& err) {
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
         GameRecorder recorder(backend.engine(), KeepIfBest);
+        OfferWatching(backend.engine());
         scenes.LoadNow(FirstScene(scenes, kMenuScene));
         backend.Run();
     } catch (const DesktopError& e) {

@@ -6,12 +6,14 @@
 //   match3 --screenshot FILE.png [--scene Menu|Game] [--seed S] [--frames N] [--window WxH]
 //                                [--press NAME]... [--swap [--after N]]
 //   match3 --record FILE.gif [--frames N] [--seed S] [--window WxH]
+//   match3 --replay FILE.m3r [--record FILE.gif] [--window WxH] [--fullscreen]
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "app/desktop/WindowReplay.h"
 #include "backends/sdl/RendererChoice.h"
 
 struct DesktopOptions {
@@ -41,7 +43,8 @@ struct ScreenshotOptions {
 struct DesktopCommand {
     std::optional<DesktopOptions> desktop;       // set when the game is to be played
     std::optional<ScreenshotOptions> screenshot;  // set for --screenshot
-    std::string error;                            // set when neither is
+    std::string error;                            // set when none is
+    std::optional<WindowReplayOptions> replay;    // set for --replay
 };
 
 // Reads the desktop words that ParseGameOptions kept aside (GameOptions::desktopArgs).

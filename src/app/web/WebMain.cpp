@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/BestGameRecord.h"
 #include "app/GameSession.h"
 #include "app/StateView.h"
+#include "app/WatchedGame.h"
 #include "backends/web/WebBackend.h"
 #include "backends/web/WebHost.h"
 #include "backends/web/WebNetwork.h"
@@ -20,6 +22,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "persistence/SaveData.h"
+#include "persistence/TextCodec.h"
 #include "scenes/SceneNames.h"
 #include "services/GamesService.h"
 
@@ -75,6 +78,7 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     SceneManager& scenes = game->backend->engine().Scenes();
     RegisterGameScenes(scenes);
     game->recorder = std::make_unique<GameRecorder>(game->backend->engine(), KeepIfBest);
+    OfferWatching(game->backend->engine());
     scenes.LoadNow(kMenuScene);
     return 1;
 }
@@ -125,6 +129,12 @@ EMSCRIPTEN_KEEPALIVE void match3_storage_failed(const char* message) {
 }
 EMSCRIPTEN_KEEPALIVE const char* match3_state() {
     stateJson = game && game->backend ? StateViewJson(game->backend->engine()) : "{}";
+    return stateJson.c_str();
+}
+// The record kept with the best score, in Base64 ("" when none): the browser tests replay it.
+EMSCRIPTEN_KEEPALIVE const char* match3_best_record() {
+    const std::string record = SaveData::LoadBestGameRecord(SaveData::HighScore);
+    stateJson = TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end()));
     return stateJson.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double match3_frame_work() { return game && game->backend ? game->backend->LastFrameWork() : 0; }

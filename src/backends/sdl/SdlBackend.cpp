@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "backends/shared/ArtCache.h"
 #include "backends/shared/FrameTime.h"
@@ -210,6 +211,37 @@ void SdlBackend::Frame() {
         engine_.RunFrame(dt, static_cast<std::int64_t>(SDL_GetTicks64() - startTicks_));
     }
     PlaceCamera();
+    ShowFrame();
+}
+
+bool SdlBackend::SteppedFrame(const std::function<void()>& step) {
+    heard_ = false;
+    const bool stop = PumpEventsForStop();
+    step();
+    ShowFrame();
+    return stop;
+}
+
+bool SdlBackend::PumpEventsForStop() {
+    bool stop = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        heard_ = true;
+        // Whatever the window went through, its next frame is painted whole; the engine's
+        // screen stays the caller's and is drawn scaled to the window.
+        if (event.type == SDL_WINDOWEVENT) {
+            presenter_.RepaintAll();
+            continue;
+        }
+        auto translated = input_.Translate(event, Mapping());
+        if (translated && (translated->type == InputEvent::Type::Quit ||
+                           (translated->type == InputEvent::Type::KeyUp && translated->key == Key::Escape)))
+            stop = true;
+    }
+    return stop;
+}
+
+void SdlBackend::ShowFrame() {
     NoteScene();
     if (audio_) audio_->Update();
     Shown shown = Show();

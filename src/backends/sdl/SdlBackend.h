@@ -2,6 +2,7 @@
 // The desktop back end: an SDL2 window that a person plays with mouse or touch. The engine's
 // screen and camera follow the window's shape as ScreenLayout.h describes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,11 @@ public:
     // One frame: SDL's events into the engine, the engine's frame, the scene drawn.
     void Frame();
     void Frames(int count);
+    // One frame that the caller steps (a recorded game played back): the window's own events
+    // only tell whether the viewer asks to stop (closing the window, the back key), the
+    // engine's screen and camera stay as the caller laid them (drawn scaled to the window),
+    // and the scene is drawn as in any frame. True when the viewer asked to stop.
+    bool SteppedFrame(const std::function<void()>& step);
     // Frames at the display's pace until the game has quit.
     void Run();
 
@@ -84,6 +90,9 @@ private:
     // Makes renderer_ as RendererChoice decides, and says why it is the one.
     std::string MakeRenderer();
     void PumpEvents();
+    bool PumpEventsForStop();
+    // After the engine's frame: the scene noted, the sound fed, the frame drawn and shown.
+    void ShowFrame();
     double NextDelta();
     void Pace(std::uint64_t frameStartCounter) const;
     void PlaceCamera();

@@ -41,15 +41,22 @@ SceneObject& Text(SceneObject& parent, const std::string& name, Vec3 at, const s
     return object;
 }
 
-void Row(SceneObject& panel, const std::string& name, float y, const games::BoardEntry& entry, bool yours) {
+// A row; its "...Watch" button, when the board keeps the row's game and the game can play it.
+Button* Row(SceneObject& panel, const std::string& name, float y, const games::BoardEntry& entry, bool yours) {
     SceneObject& row = panel.GetScene().CreateObject(name, &panel);
     row.localPosition = {0, y, 0};
     const Color color = yours ? kGold : Colors::White;
+    const bool watchable = entry.hasRecord && games::CanWatch();
     Text(row, name + "Rank", {-330, 0, 0}, std::to_string(entry.rank) + ".", 48, color, TextLabel::Align::Right);
     Text(row, name + "Name", {-290, 0, 0}, Shown(entry.name), 48, color, TextLabel::Align::Left);
-    Text(row, name + "Score", {420, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
     // A game dealt on the device (played offline) is marked: its deal was the player's own.
-    if (entry.deviceDealt) Text(row, name + "Dealt", {436, 0, 0}, "dev", 30, kDim, TextLabel::Align::Left);
+    if (entry.deviceDealt) Text(row, name + "Dealt", {-480, 0, 0}, "dev", 30, kDim, TextLabel::Align::Left);
+    Text(row, name + "Score", {watchable ? 300.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
+    if (!watchable) return nullptr;
+    Button& watch = overlay::ButtonObject(row, name + "Watch", {410, 0, 0}, {170, 62}, "button_watch");
+    watch.Object().Add<TextLabel>().text = "Watch";
+    watch.Object().Find<TextLabel>()->fontSize = 36;
+    return &watch;
 }
 }  // namespace
 
@@ -197,7 +204,10 @@ void BoardScreen::Build() {
             // Offline, every row is this device's own.
             const bool yours = offline || (!you.empty() && entry.playerId == you);
             yoursShown = yoursShown || yours;
-            Row(panel, "LeaderboardRow" + std::to_string(i + 1), 410 - kRowStep * static_cast<float>(i), entry, yours);
+            if (Button* watch = Row(panel, "LeaderboardRow" + std::to_string(i + 1), 410 - kRowStep * static_cast<float>(i), entry, yours))
+                watch->onClick.Add([self, entry] {
+                    if (auto s = self.lock()) s->Watch(entry);
+                });
         }
     }
 
@@ -210,8 +220,11 @@ void BoardScreen::Build() {
         if (around_ && around_->ok) {
             for (std::size_t i = 0; i < around_->entries.size() && i < 2 * kAroundRadius + 1; ++i) {
                 const games::BoardEntry& entry = around_->entries[i];
-                Row(panel, "LeaderboardAround" + std::to_string(i + 1), -170 - kRowStep * static_cast<float>(i), entry,
-                    entry.playerId == you);
+                if (Button* watch = Row(panel, "LeaderboardAround" + std::to_string(i + 1), -170 - kRowStep * static_cast<float>(i),
+                                        entry, entry.playerId == you))
+                    watch->onClick.Add([self, entry] {
+                        if (auto s = self.lock()) s->Watch(entry);
+                    });
             }
         }
     }
@@ -232,6 +245,34 @@ void BoardScreen::Build() {
     close.onClick.Add([self] {
         if (auto s = self.lock()) s->Close();
     });
+}
+
+void BoardScreen::Watch(const games::BoardEntry& entry) {
+    auto client = games::Active();
+    if (!client) return;
+    const unsigned generation = generation_;
+    std::weak_ptr<BoardScreen> self = weak_from_this();
+    client->LoadRecord(ReadId(), span_, entry.playerId,
+                       [self, generation](bool ok, const std::string& record, const std::string& problem) {
+                           auto s = self.lock();
+                           if (!s || !s->open_ || s->generation_ != generation) return;
+                           std::string why = problem;
+                           // The board comes back as it was once the game has been watched.
+                           const games::Span span = s->span_;
+                           const bool daily = s->daily_;
+                           if (ok && games::Watch(record, [self, span, daily] {
+                                   if (auto back = self.lock()) {
+                                       back->span_ = span;
+                                       back->daily_ = daily;
+                                       back->Open();
+                                   }
+                               }, why)) {
+                               s->Close();
+                               return;
+                           }
+                           s->notice_ = why;
+                           s->Rebuild();
+                       });
 }
 
 void BoardScreen::AskForName() {

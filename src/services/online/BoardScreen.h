@@ -9,8 +9,10 @@
 //
 // Objects (under the root "BoardScreen"): "LeaderboardScreen" (a dimmed backdrop),
 // "LeaderboardPanel", "LeaderboardTitle", "LeaderboardSpanAll", "LeaderboardSpanWeek",
-// "LeaderboardSpanToday", "LeaderboardSpanDaily", "LeaderboardDealtFilter", "LeaderboardNotice", "LeaderboardRow1".. and "LeaderboardAround1"..
-// (each with "...Rank", "...Name" and "...Score" labels; the player's own in gold),
+// "LeaderboardSpanToday", "LeaderboardSpanDaily", "LeaderboardDealtFilter", "LeaderboardNotice",
+// "LeaderboardRow1".. and "LeaderboardAround1".. (each with "...Rank", "...Name" and "...Score"
+// labels; the player's own in gold; "...Dealt" on a game dealt on the device; and a "...Watch"
+// button where the board keeps the entry's game),
 // "LeaderboardYourRank", "LeaderboardName", "LeaderboardRenameButton", "LeaderboardCloseButton".
 #include <memory>
 #include <optional>
@@ -47,6 +49,8 @@ private:
     void Rebuild();
     void Build();
     void AskForName();
+    // Fetches the entry's game and plays it in the game; the screen opens again after.
+    void Watch(const games::BoardEntry& entry);
     bool Tick();
 
     std::string leaderboardId_;

@@ -77,9 +77,17 @@ bool Entry(const Json& json, games::BoardEntry& entry, std::string& problem) {
         problem = "an entry is not an object";
         return false;
     }
-    if (!Whole(json, "rank", entry.rank, problem) || !Text(json, "player_id", entry.playerId, problem) ||
-        !Text(json, "name", entry.name, problem) || !Whole(json, "score", entry.score, problem))
+    if (!(Whole(json, "rank", entry.rank, problem) && Text(json, "player_id", entry.playerId, problem) &&
+          Text(json, "name", entry.name, problem) && Whole(json, "score", entry.score, problem)))
         return false;
+    // A service from before kept records has no "has_record": none to watch.
+    if (auto kept = json.find("has_record"); kept != json.end()) {
+        if (!kept->is_boolean()) {
+            problem = "an entry's \"has_record\" is not true or false";
+            return false;
+        }
+        entry.hasRecord = kept->get<bool>();
+    }
     // A service that does not say where the deal came from marks nothing.
     auto dealt = json.find("dealt");
     entry.deviceDealt = dealt != json.end() && dealt->is_string() && dealt->get<std::string>() == "device";
@@ -123,6 +131,24 @@ net::HttpRequest Rank(const std::string& board, games::Span span, const std::str
 net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius, bool serverDealtOnly) {
     return Request("GET", BoardPath(board, "around", span) + "&player=" + QueryValue(playerId) + "&radius=" + std::to_string(radius) +
                               DealtFilter(serverDealtOnly));
+}
+
+net::HttpRequest Record(const std::string& board, games::Span span, const std::string& playerId) {
+    return Request("GET", BoardPath(board, "record", span) + "&player=" + QueryValue(playerId));
+}
+
+std::optional<std::string> ParseRecord(const std::string& body, std::string& problem) {
+    auto json = Object(body, problem);
+    if (!json) return std::nullopt;
+    std::string text;
+    if (!Text(*json, "record", text, problem)) return std::nullopt;
+    try {
+        const std::vector<std::uint8_t> bytes = TextCodec::Base64Decode(text);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        problem = "the answer's \"record\" is not Base64";
+        return std::nullopt;
+    }
 }
 
 std::string SigningText(const net::HttpRequest& request) { return request.method + "\n" + request.path + "\n" + request.body; }

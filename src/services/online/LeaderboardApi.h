@@ -24,6 +24,7 @@ net::HttpRequest Top(const std::string& board, games::Span span, int limit, bool
 net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId, bool serverDealtOnly = false);
 net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius,
                         bool serverDealtOnly = false);
+net::HttpRequest Record(const std::string& board, games::Span span, const std::string& playerId);
 
 // The bytes a signed request is signed over: METHOD "\n" PATH "\n" BODY.
 std::string SigningText(const net::HttpRequest& request);
@@ -65,5 +66,7 @@ std::optional<DealAnswer> ParseDeal(const std::string& body, const std::string& 
 bool ParseAccepted(const std::string& body, std::string& problem);
 // top and around answers; rank's single entry comes as a list of one.
 std::optional<games::BoardRead> ParseBoard(const std::string& body, std::string& problem);
+// A record answer's game, its bytes decoded from Base64.
+std::optional<std::string> ParseRecord(const std::string& body, std::string& problem);
 
 }  // namespace api

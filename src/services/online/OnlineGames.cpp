@@ -386,7 +386,11 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         if (LeaderboardStore* store = Local()) {
             try {
                 std::int64_t rank = 0;
-                for (const LeaderboardEntry& e : store->Entries(kBoard)) read.entries.push_back({++rank, e.playerId, e.playerName, e.score});
+                for (const LeaderboardEntry& e : store->Entries(kBoard)) {
+                    // The device keeps the game of its best: that one can be watched.
+                    const bool kept = !SaveData::LoadBestGameRecord(static_cast<std::int32_t>(e.score)).empty();
+                    read.entries.push_back({++rank, e.playerId, e.playerName, e.score, kept});
+                }
             } catch (const std::exception& e) {
                 Log::Warning(std::string("Local leaderboard unreadable (") + e.what() + ")");
             }
@@ -523,6 +527,25 @@ void OnlineGames::LoadAround(const std::string& leaderboardId, games::Span span,
     core->ReadForPlayer(
         of.board, [core, of, span, radius] { return api::Around(of.board, span, core->player.id, radius, of.serverDealtOnly); },
         std::move(done));
+}
+
+void OnlineGames::LoadRecord(const std::string& leaderboardId, games::Span span, const std::string& playerId, games::RecordDone done) {
+    // This device's own rows (offline) are its kept best.
+    if (playerId == kLocalPlayer) {
+        const std::string kept = SaveData::LoadBestGameRecord(SaveData::HighScore);
+        return done(!kept.empty(), kept, kept.empty() ? "This device keeps no game of that score." : "");
+    }
+    core_->Load();
+    core_->Send(api::Record(BoardOf(leaderboardId).board, span, playerId), [done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
+        if (outcome.kind == Kind::Done) {
+            std::string problem;
+            if (auto record = api::ParseRecord(response.body, problem)) return done(true, *record, "");
+            return done(false, "", "The leaderboard's answer could not be read.");
+        }
+        if (outcome.status == 404) return done(false, "", "The leaderboard no longer keeps that game.");
+        if (outcome.kind == Kind::Refused) return done(false, "", "The leaderboard refused: " + outcome.message);
+        done(false, "", "The leaderboard cannot be reached; try again later.");
+    });
 }
 
 std::string OnlineGames::PlayerId() const {

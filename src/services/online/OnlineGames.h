@@ -61,6 +61,8 @@ public:
     std::string PlayerId() const override;
     std::string PlayerName() const override;
     void Rename(const std::string& name, games::RenameDone done) override;
+    void LoadRecord(const std::string& leaderboardId, games::Span span, const std::string& playerId,
+                    games::RecordDone done) override;
 
     void SceneStarted() override;
     void GameEnded() override;

@@ -563,6 +563,7 @@
 
   // What the browser tests read: the game's state, never its pixels.
   window.match3State = () => JSON.parse(UTF8ToString(Module._match3_state()));
+  window.match3BestRecord = () => UTF8ToString(Module._match3_best_record());
   window.match3Virtual = (on) => {
     if (on === (virtualNow !== null)) return;
     virtualNow = on ? performance.now() : null;
