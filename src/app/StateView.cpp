@@ -103,11 +103,16 @@ std::string BannerJson(Engine& engine, const Scene& scene) {
     Vec2 centre = band->WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
     return ScreenRect(engine.CanvasToScreen(centre - half), engine.CanvasToScreen(centre + half));
 }
+// What the player sees of the board: its tiles' cells, from the lowest left one to the
+// highest right one.
 std::string BoardRectJson(Engine& engine, const BoardManager& board) {
-    const LayoutRect* rect = board.Object().Find<LayoutRect>();
-    if (!rect) return "null";
-    Vec2 centre = board.Object().WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
-    return ScreenRect(engine.WorldToScreen(centre - half), engine.WorldToScreen(centre + half));
+    if (board.tiles.Empty()) return "null";
+    const SceneObject* low = board.tiles(0, 0).Get();
+    const SceneObject* high = board.tiles(board.xSize - 1, board.ySize - 1).Get();
+    if (!low || !high) return "null";
+    const float half = BoardManager::TileSize() * 0.5f;
+    return ScreenRect(engine.WorldToScreen(low->WorldPosition().XY() - Vec2{half, half}),
+                      engine.WorldToScreen(high->WorldPosition().XY() + Vec2{half, half}));
 }
 
 // The leaderboard's screen as the player reads it: its notice, its rows ("1. Ann 900"), the

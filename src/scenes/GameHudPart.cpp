@@ -75,8 +75,13 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     SceneObject& layer = scene.CreateObject("Feedback", &hud);
     auto& feedback = layer.Add<PlayFeedback>();
     feedback.layer = &layer;
-    feedback.comboPosition = {0, 250, 0};
-    feedback.bonusPosition = {TIMER_BAR_WIDTH * 0.5f - 60, TIMER_BAR_Y + 48, 0};
+    SceneObject& combo = scene.CreateObject("ComboAnchor", &hud);
+    combo.localPosition = {0, 250, 0};
+    feedback.comboAnchor = &combo;
+    // Above the bar's right end, wherever the bar stands.
+    SceneObject& bonus = scene.CreateObject("BonusAnchor", &frame.Object());
+    bonus.localPosition = {TIMER_BAR_WIDTH * 0.5f - 60, 48, 0};
+    feedback.bonusAnchor = &bonus;
     feedback.barFrame = &frame;
     // Large over the top of the board, where the eye is, and seen through.
     TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, 250, 0}, "", 200);

@@ -2,6 +2,7 @@
 
 #include "common/TouchTargets.h"
 #include "engine/Audio.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
@@ -16,6 +17,7 @@
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
 #include "shell/SpriteSwapper.h"
+#include "shell/WideLayout.h"
 
 namespace shellparts {
 namespace {
@@ -158,12 +160,22 @@ void BuildFader(Scene& scene, SceneObject& canvas, GameManager& shell) {
     shell.faderImg = &image;
 }
 
-void FinishCanvas(SceneObject& canvas) {
+void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide) {
     for (const std::string& last : {kItemPopup, kFader}) {
         if (SceneObject* object = canvas.FindChild(last)) {
             object->SetParent(nullptr);
             object->SetParent(&canvas);
         }
+    }
+    // Before the CanvasManager, which decides on the reference shape this leaves.
+    auto& layout = canvas.Add<WideLayout>();
+    layout.wideReference = kWideReference;
+    layout.wideHitScale = kWideThumbTarget / kThumbTarget;
+    for (const WidePlace& place : wide) {
+        if (SceneObject* object = canvas.GetScene().FindObject(place.name))
+            layout.Place(*object, place.at, place.scale);
+        else
+            Log::Error(std::string("the wide layout names no object of the scene: ") + place.name);
     }
     auto& manager = canvas.Add<CanvasManager>();
     manager.cvScaler = canvas.Find<CanvasScaler>();

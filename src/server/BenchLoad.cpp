@@ -52,16 +52,18 @@ std::string LoadBench(ScoreStore& store, const Clock& clock, const BenchLoadPlan
     };
     std::vector<Request> prepared;
     prepared.reserve(signers > 0 ? plan.requests : 0);
-    const std::string record = plan.record.empty() ? "" : ",\"record\":\"" + EncodeBase64(plan.record) + "\"";
+    std::vector<std::string> records;
+    for (const BenchLoadPlan::Game& game : plan.games) records.push_back(",\"record\":\"" + EncodeBase64(game.record) + "\"");
     for (std::size_t r = 0; r < plan.requests && signers > 0; ++r) {
         const std::size_t signer = r % signers;
         const Nonce nonce{RandomNonce(), load.players[signer].id, plan.board, RandomSeed(), now};
         load.nonces.push_back(nonce);
-        const std::int64_t score = plan.record.empty() ? random() % 60000 : plan.recordScore;
+        const std::size_t game = plan.games.empty() ? 0 : r % plan.games.size();
+        const std::int64_t score = plan.games.empty() ? static_cast<std::int64_t>(random() % 60000) : plan.games[game].score;
         prepared.push_back(Request{signer,
                                    "{\"board\":\"" + plan.board + "\",\"nonce\":\"" + nonce.value + "\",\"score\":" +
                                        std::to_string(score) + ",\"submit_id\":\"bench-" + std::to_string(r) + "\"" +
-                                       record + "}",
+                                       (records.empty() ? std::string() : records[game]) + "}",
                                    {}});
     }
     // Signing is most of the preparation: every core takes a share.

@@ -3,6 +3,7 @@
 // of signed submits (each with a nonce of its own) for wrk to send.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "server/Clock.h"
 #include "server/store/ScoreStore.h"
@@ -16,10 +17,13 @@ struct BenchLoadPlan {
     std::string requestsFile;
     std::size_t requests = 0;
     std::size_t signers = 1000;
-    // When given: every submit carries this game's record and claims its score, so the
-    // submits are replayed as a player's are.
-    std::string record;
-    std::int64_t recordScore = 0;
+    // When given: the submits carry these games' records in turn, each claiming its game's
+    // score, so they are replayed as players' are.
+    struct Game {
+        std::string record;
+        std::int64_t score = 0;
+    };
+    std::vector<Game> games;
 };
 
 // Writes the plan's players (one score each, in the current periods) into the store, and the

@@ -57,7 +57,7 @@ bool HoldsPassword(std::string_view conninfo) {
 std::string ServerUsage() {
     return "usage: match3-server [--listen ADDR:PORT] [--store embedded|postgres] [--data DIR]\n"
            "                     [--pg CONNINFO (--redis HOST:PORT | --redis-cluster HOST:PORT,...)]\n"
-           "                     [--static DIR] [--boards main,...] [--threads N]\n"
+           "                     [--static DIR] [--boards main,daily,...] [--daily-secret FILE] [--threads N]\n"
            "                     [--timeout-ms N] [--replay on|off] [--replayer PATH] [--replayers N]\n"
            "                     [--address-rate N] [--player-rate N] [--max-score N]\n"
            "       match3-server --load-players N [--bench-requests FILE --bench-count N] [--data DIR]\n"
@@ -69,6 +69,10 @@ std::string ServerUsage() {
            "  --redis HOST:PORT    postgres store: the rank index on one Redis\n"
            "  --redis-cluster LIST postgres store: the rank index on a Redis Cluster (some of its nodes)\n"
            "  --static DIR         also serve the web build's files from DIR\n"
+           "  --daily-secret FILE  the secret the daily deal's seeds come from (default DATA/daily-secret,\n"
+           "                       made with random bytes when missing; every server of a store shares it)\n"
+           "  --clock-file FILE    tests only: the server's time, in ms since 1970, read from FILE\n"
+           "                       at each use (the real time while FILE holds no such number)\n"
            "  --timeout-ms N       cut off a client whose request or read of an answer takes longer (10000)\n"
            "  --address-rate N     requests a second from one address (0: no limit; default 50)\n"
            "  --player-rate N      signed requests a second from one player (0: no limit; default 5)\n"
@@ -76,11 +80,11 @@ std::string ServerUsage() {
            "  --replay on|off      replay each submitted game's record before its score counts (on;\n"
            "                       off only to measure the store alone)\n"
            "  --replayer PATH      the game's replayer (default: match3-replayer beside this program)\n"
-           "  --replayers N        replayer processes (default: one for every two cores)\n"
+           "  --replayers N        replayer processes (default: one for every core)\n"
            "  --load-players N     write N players with one score each in one go, then exit\n"
            "  --bench-requests F   with --load-players: write signed submits for the benchmark to F\n"
-           "  --bench-record F --bench-record-score N\n"
-           "                       with --bench-requests: each submit carries the game record F, claiming N\n";
+           "  --bench-records DIR  with --bench-requests: the submits carry the game records DIR/NAME.m3r\n"
+           "                       in turn, each claiming the score in DIR/NAME.score\n";
 }
 
 ParsedOptions ParseServerOptions(int argc, char** argv) {
@@ -117,6 +121,12 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
         } else if (flag == "--boards") {
             options.boards = SplitCommas(value);
             ok = !options.boards.empty();
+        } else if (flag == "--daily-secret") {
+            options.dailySecretFile = std::string(value);
+            ok = !options.dailySecretFile.empty();
+        } else if (flag == "--clock-file") {
+            options.clockFile = std::string(value);
+            ok = !options.clockFile.empty();
         } else if (flag == "--threads") {
             ok = ParseNumber(value, options.threads) && options.threads <= 1024;
         } else if (flag == "--timeout-ms") {
@@ -140,10 +150,8 @@ ParsedOptions ParseServerOptions(int argc, char** argv) {
             options.loadPlayers = count;
         } else if (flag == "--bench-requests") {
             options.benchRequestsFile = std::string(value);
-        } else if (flag == "--bench-record") {
-            options.benchRecordFile = std::string(value);
-        } else if (flag == "--bench-record-score") {
-            ok = ParseNumber(value, options.benchRecordScore);
+        } else if (flag == "--bench-records") {
+            options.benchRecordsDir = std::string(value);
         } else if (flag == "--bench-count") {
             ok = ParseNumber(value, options.benchRequests);
         } else {

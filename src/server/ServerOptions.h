@@ -18,7 +18,12 @@ struct ServerOptions {
     std::string redis;
     std::string redisCluster;
     std::optional<std::string> staticDir;
-    std::vector<std::string> boards{"main"};
+    std::vector<std::string> boards{"main", "daily"};
+    // The daily deal's secret (made with random bytes on first start); empty: DATA/daily-secret.
+    // Servers that share a store share this file too, or they deal different days.
+    std::string dailySecretFile;
+    // Tests only: the server's time from this file (see FileClock.h).
+    std::string clockFile;
     unsigned threads = 0;  // 0: a pool sized from the machine
     unsigned timeoutMs = 10'000;  // for each read and write; a slower client is cut off
     // Requests a second from one address, and signed requests a second from one player, each
@@ -32,14 +37,14 @@ struct ServerOptions {
     // any score.
     bool replay = true;
     std::optional<std::string> replayer;
-    unsigned replayers = 0;  // 0: one for every two cores
+    unsigned replayers = 0;  // 0: one for every core
     // Bulk load instead of serving: this many players with one score each, then exit.
     std::optional<std::size_t> loadPlayers;
     std::optional<std::string> benchRequestsFile;  // with --load-players: signed submits for wrk
     std::size_t benchRequests = 0;
-    // With --bench-requests: each submit carries this record and claims this score.
-    std::optional<std::string> benchRecordFile;
-    std::int64_t benchRecordScore = 0;
+    // With --bench-requests: the submits carry the records NAME.m3r of this folder in turn,
+    // each claiming the score in NAME.score.
+    std::optional<std::string> benchRecordsDir;
 };
 
 struct ParsedOptions {

@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "server/BenchLoad.h"
+#include "server/Boards.h"
+#include "server/FileClock.h"
 #include "server/Log.h"
 #include "server/ServerOptions.h"
 #include "server/api/Api.h"
@@ -32,8 +35,35 @@ std::string BesideThisProgram(const std::string& name) {
     return error ? name : (self.parent_path() / name).string();
 }
 
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The benchmark's games: each NAME.m3r of the folder, with its score in NAME.score.
+std::vector<server::BenchLoadPlan::Game> BenchGames(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> records;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".m3r") records.push_back(entry.path());
+    std::sort(records.begin(), records.end());
+    std::vector<server::BenchLoadPlan::Game> games;
+    for (const std::filesystem::path& record : records) {
+        const std::string score = ReadWhole(std::filesystem::path(record).replace_extension(".score"));
+        games.push_back({ReadWhole(record), std::stoll(score)});
+    }
+    if (games.empty()) throw std::runtime_error("no game records (NAME.m3r) in " + folder.string());
+    return games;
+}
+
 int Serve(const server::ServerOptions& options) {
-    server::SystemClock clock;
+    server::SystemClock systemClock;
+    std::optional<server::FileClock> fileClock;
+    if (!options.clockFile.empty()) {
+        fileClock.emplace(options.clockFile);
+        server::LogLine("the server's time comes from " + options.clockFile + " (--clock-file: for tests only)");
+    }
+    const server::Clock& clock = fileClock ? static_cast<const server::Clock&>(*fileClock) : systemClock;
     std::unique_ptr<server::ScoreStore> store = server::OpenStore(options);
     if (options.loadPlayers) {
         server::BenchLoadPlan plan;
@@ -41,19 +71,14 @@ int Serve(const server::ServerOptions& options) {
         plan.players = *options.loadPlayers;
         plan.requestsFile = options.benchRequestsFile.value_or("");
         plan.requests = options.benchRequests;
-        if (options.benchRecordFile) {
-            std::ifstream file(*options.benchRecordFile, std::ios::binary);
-            if (!file) throw std::runtime_error("cannot read the record " + *options.benchRecordFile);
-            plan.record.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            plan.recordScore = options.benchRecordScore;
-        }
+        if (options.benchRecordsDir) plan.games = BenchGames(*options.benchRecordsDir);
         server::LogLine(server::LoadBench(*store, clock, plan));
         return 0;
     }
     // Warm the current boards now, so the first reader does not wait for an index to be rebuilt.
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t entries = 0;
-    for (const std::string& board : options.boards) {
+    for (const std::string& board : server::StoredBoards(options.boards)) {
         for (server::Span span : server::kSpans) {
             entries += store->Total(server::BoardKey{board, span, server::PeriodOf(span, clock.NowMs())});
         }
@@ -66,6 +91,10 @@ int Serve(const server::ServerOptions& options) {
 
     server::ApiSettings settings;
     settings.boards = options.boards;
+    // Its bytes stay in memory: never logged, never in an answer.
+    settings.dailySecret = server::LoadOrMakeDailySecret(
+        options.dailySecretFile.empty() ? std::filesystem::path(options.dataDir) / "daily-secret"
+                                        : std::filesystem::path(options.dailySecretFile));
     settings.maxScore = options.maxScore > 0 ? options.maxScore : server::kDefaultMaxScore;
     settings.addressRate = options.addressRate;
     settings.playerRate = options.playerRate;
@@ -73,7 +102,9 @@ int Serve(const server::ServerOptions& options) {
     if (options.replay) {
         server::ReplayPool::Settings pool;
         pool.replayer = options.replayer.value_or(BesideThisProgram("match3-replayer"));
-        pool.workers = options.replayers > 0 ? options.replayers : std::max(1u, std::thread::hardware_concurrency() / 2);
+        // A replay is nearly all of a submit's cost: a worker for every core, each a step
+        // behind the request threads (see ReplayPool), so replays take what the reads leave.
+        pool.workers = options.replayers > 0 ? options.replayers : std::max(1u, std::thread::hardware_concurrency());
         replays = std::make_unique<server::ReplayPool>(pool);
         settings.replays = replays.get();
         settings.refusedDir = (std::filesystem::path(options.dataDir) / "refused-records").string();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "server/Boards.h"
 #include "server/Log.h"
 #include "server/PlayerId.h"
 #include "server/api/BoardJson.h"
@@ -80,18 +81,40 @@ std::vector<std::string> Segments(const std::string& path) {
 
 }  // namespace
 
-// A board read: the board, the span and its current period, and the query.
+// A board read: the board, the span and its current period, and the query; `stored` is
+// where the store keeps what is read (a board's server-dealt view for `dealt=server`).
 struct Api::Call {
     BoardKey key;
+    BoardKey stored;
+    bool serverDealtOnly = false;
     Target target;
 };
+
+namespace {
+
+// How long a copy of a board's kept records serves before it is read again (another server
+// sharing the store may have kept one meanwhile).
+constexpr std::int64_t kKeptCopyMs = 2000;
+
+// Whole seconds, rounded up, until the day of `ms` ends at 00:00 UTC.
+std::int64_t ClosesIn(std::int64_t ms) {
+    const std::int64_t end = PeriodEndMs(Span::Day, PeriodOf(Span::Day, ms)).value_or(ms);
+    return (end - ms + 999) / 1000;
+}
+
+std::string KeyName(const BoardKey& key) {
+    return key.board + '\n' + std::string(SpanName(key.span)) + '\n' + key.period;
+}
+
+}  // namespace
 
 Api::Api(ScoreStore& store, const Clock& clock, ApiSettings settings)
     : store_(store),
       clock_(clock),
       settings_(std::move(settings)),
       addressLimit_(clock, settings_.addressRate, settings_.addressRate * 10),
-      playerLimit_(clock, settings_.playerRate, settings_.playerRate * 10) {
+      playerLimit_(clock, settings_.playerRate, settings_.playerRate * 10),
+      daily_(settings_.dailySecret.empty() ? RandomDailySecret() : settings_.dailySecret) {
     InitCrypto();
 }
 
@@ -158,6 +181,10 @@ ApiResponse Api::Route(const ApiRequest& request) {
             only("POST");
             return SubmitScore(request);
         }
+        if (parts.size() == 2 && parts[1] == "daily") {
+            only("GET");
+            return Daily();
+        }
         if (parts.size() == 4 && parts[1] == "boards") {
             only("GET");
             Call call;
@@ -168,8 +195,18 @@ ApiResponse Api::Route(const ApiRequest& request) {
             const std::optional<Span> parsed = ParseSpan(span == target->query.end() ? "all" : span->second);
             if (!parsed) throw BadRequest("span must be all, week or day");
             call.key.span = *parsed;
+            if (call.key.board == kDailyBoard && *parsed != Span::Day) {
+                throw Refusal{400, "bad_span", "the daily board has only the day span"};
+            }
             call.key.period = PeriodOf(*parsed, clock_.NowMs());
+            call.stored = call.key;
+            if (auto dealt = target->query.find("dealt"); dealt != target->query.end()) {
+                if (dealt->second != "server") throw BadRequest("dealt must be server");
+                call.serverDealtOnly = true;
+                if (call.key.board != kDailyBoard) call.stored.board = ServerDealtBoard(call.key.board);
+            }
             if (parts[3] == "top") return Top(call);
+            if (parts[3] == "record") return KeptRecordOf(call);
             if (parts[3] == "rank") return RankOf(call);
             if (parts[3] == "around") return Around(call);
         }
@@ -234,22 +271,55 @@ ApiResponse Api::StartGame(const ApiRequest& request) {
     const Player player = SignedPlayer(request);
     const std::string board = StringField(ParseObject(request.body), "board");
     CheckBoard(board);
-    const Nonce nonce{RandomNonce(), player.id, board, RandomSeed(), clock_.NowMs()};
+    const std::int64_t now = clock_.NowMs();
+    const bool daily = board == kDailyBoard;
+    const std::string day = PeriodOf(Span::Day, now);
+    // The daily deal's nonce carries the day's seed, so its record is checked against it.
+    const Nonce nonce{RandomNonce(), player.id, board, daily ? daily_.SeedOf(day) : RandomSeed(), now};
     store_.IssueNonce(nonce);
-    return JsonAnswer(201, json{{"nonce", nonce.value}, {"seed", nonce.seed}, {"expires_in", settings_.nonceLifetimeMs / 1000}});
+    json answer{{"nonce", nonce.value}, {"seed", nonce.seed}, {"expires_in", settings_.nonceLifetimeMs / 1000}};
+    if (daily) {
+        answer["day"] = day;
+        answer["closes_in"] = ClosesIn(now);
+    }
+    return JsonAnswer(201, answer);
 }
 
-void Api::CheckReplay(const std::string& recordBase64, const Player& player, std::int64_t score) {
-    const std::optional<std::string> record = DecodeBase64(recordBase64);
-    if (!record) throw BadRequest("record must be base64");
-    const ReplayVerdict verdict = settings_.replays->Verify(score, *record);
+ApiResponse Api::Daily() {
+    const std::int64_t now = clock_.NowMs();
+    const std::string day = PeriodOf(Span::Day, now);
+    return JsonAnswer(200, json{{"board", kDailyBoard}, {"day", day}, {"seed", daily_.SeedOf(day)}, {"closes_in", ClosesIn(now)}});
+}
+
+ReplayVerdict Api::CheckReplay(const std::string& record, const Player& player, std::int64_t score) {
+    ReplayVerdict verdict = settings_.replays->Verify(score, record);
     switch (verdict.kind) {
-    case ReplayVerdict::Kind::Accepted: return;
+    case ReplayVerdict::Kind::Accepted: break;
     case ReplayVerdict::Kind::Busy: throw Refusal{503, "busy", verdict.reason + "; try again shortly", 5};
     case ReplayVerdict::Kind::Refused:
-        KeepRefused(*record, player, verdict.reason);
+        KeepRefused(record, player, verdict.reason);
         throw Refusal{422, "replay_refused", "the game's record was refused: " + verdict.reason};
     }
+    return verdict;
+}
+
+void Api::CheckDeal(const Submit& submit, const std::optional<Nonce>& nonce, const ReplayVerdict& verdict,
+                    const std::string& record, const Player& player) {
+    auto refuse = [&](const std::string& reason) {
+        KeepRefused(record, player, reason);
+        throw Refusal{422, "replay_refused", "the game's record was refused: " + reason};
+    };
+    if (!verdict.serverDealt) {
+        if (submit.board == kDailyBoard) refuse("the daily deal is dealt by the server, and this game was dealt on the device");
+        return;  // played offline: replayed all the same, and its entry says so
+    }
+    if (submit.nonce.empty()) refuse("a game the server dealt must come with the nonce it was dealt from");
+    // A nonce the store no longer knows is its to refuse, unless this is a resend it recorded.
+    if (!nonce) return;
+    // A dealt game starts from the nonce's seed itself: a record that skipped draws would be a
+    // deal the player chose.
+    if (nonce->board != submit.board) refuse("the record's deal is not the nonce's: that nonce deals the " + nonce->board + " board");
+    if (verdict.seed != nonce->seed || verdict.draws != 0) refuse("the record's deal is not the nonce's");
 }
 
 void Api::KeepRefused(const std::string& record, const Player& player, const std::string& reason) {
@@ -281,8 +351,14 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     submit.playerId = player.id;
     submit.board = StringField(body, "board");
     CheckBoard(submit.board);
-    submit.nonce = StringField(body, "nonce");
-    if (!IsNonceText(submit.nonce)) throw BadRequest("nonce must be 32 lowercase hex digits");
+    // A game the device dealt itself (played offline) has no nonce.
+    if (auto nonce = body.find("nonce"); nonce != body.end()) {
+        if (!nonce->is_string()) throw BadRequest("\"nonce\" must be a string");
+        submit.nonce = nonce->get<std::string>();
+    }
+    if (!submit.nonce.empty() && !IsNonceText(submit.nonce)) throw BadRequest("nonce must be 32 lowercase hex digits");
+    const bool daily = submit.board == kDailyBoard;
+    if (daily && submit.nonce.empty()) throw BadRequest("a daily game's score must carry the nonce it was dealt from");
     submit.submitId = StringField(body, "submit_id");
     if (!IsSubmitId(submit.submitId)) throw BadRequest("submit_id must be 1-64 of A-Z, a-z, 0-9, _ and -");
     auto score = body.find("score");
@@ -294,12 +370,32 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     submit.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
     submit.receivedAtMs = clock_.NowMs();
     submit.periods = PeriodsOf(submit.receivedAtMs);
+    const std::optional<Nonce> nonce = submit.nonce.empty() ? std::nullopt : store_.FindNonce(submit.nonce);
+    // The daily deal counts only in its own day: the board closes at 00:00 UTC.
+    if (daily && nonce && nonce->board == kDailyBoard) {
+        const std::string day = PeriodOf(Span::Day, nonce->issuedAtMs);
+        if (day != submit.periods[static_cast<std::size_t>(Span::Day)]) {
+            throw Refusal{409, "daily_closed", "the daily deal of " + day + " closed at 00:00 UTC"};
+        }
+    }
+    // Without a replay, a game with a nonce is taken as dealt from it.
+    bool serverDealt = !submit.nonce.empty();
+    std::string record;
     // A score of 0 is the least any game reaches: there is nothing in it to forge.
     if (settings_.replays && submit.score > 0) {
-        auto record = body.find("record");
-        if (record == body.end() || !record->is_string())
+        auto field = body.find("record");
+        if (field == body.end() || !field->is_string())
             throw BadRequest("record must carry the game's record (base64): this board counts only replayed games");
-        CheckReplay(record->get<std::string>(), player, submit.score);
+        std::optional<std::string> bytes = DecodeBase64(field->get<std::string>());
+        if (!bytes) throw BadRequest("record must be base64");
+        if (bytes->size() > kMaxRecordBytes) {
+            throw Refusal{413, "too_large", "a game's record over " + std::to_string(kMaxRecordBytes / 1024) +
+                                                " KiB is not taken"};
+        }
+        record = std::move(*bytes);
+        const ReplayVerdict verdict = CheckReplay(record, player, submit.score);
+        CheckDeal(submit, nonce, verdict, record, player);
+        serverDealt = verdict.serverDealt;
     }
     const SubmitResult result = store_.SubmitScore(submit, settings_.nonceLifetimeMs);
     switch (result.outcome) {
@@ -310,6 +406,16 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
     case SubmitOutcome::Accepted:
     case SubmitOutcome::Replayed: break;
     }
+    if (serverDealt && !daily) {
+        // Also each player's best server-dealt game, for `dealt=server`. It is a submit of its
+        // own, so a resend of this one mends it if this server stopped in between.
+        Submit view = submit;
+        view.board = ServerDealtBoard(submit.board);
+        view.submitId = submit.submitId + ".s";
+        view.nonce.clear();
+        store_.SubmitScore(view, settings_.nonceLifetimeMs);
+    }
+    if (result.outcome == SubmitOutcome::Accepted && !record.empty()) KeepTopRecords(submit, result, record);
     json best = json::object();
     json rank = json::object();
     for (Span span : kSpans) {
@@ -318,6 +424,93 @@ ApiResponse Api::SubmitScore(const ApiRequest& request) {
         rank[name] = result.rank[static_cast<std::size_t>(span)];
     }
     return JsonAnswer(200, json{{"accepted", true}, {"best", best}, {"rank", rank}});
+}
+
+void Api::KeepTopRecords(const Submit& submit, const SubmitResult& result, const std::string& record) {
+    for (Span span : kSpans) {
+        const auto s = static_cast<std::size_t>(span);
+        if (submit.board == kDailyBoard && span != Span::Day) continue;
+        if (result.rank[s] == 0 || result.rank[s] > kKeptRecords || result.best[s] != submit.score) continue;
+        const BoardKey key{submit.board, span, submit.periods[s]};
+        try {
+            const std::optional<Entry> entry = store_.RankOf(key, submit.playerId);
+            if (!entry || entry->score != submit.score) continue;
+            store_.KeepRecord(key, KeptRecord{submit.playerId, submit.score, entry->tie, record});
+        } catch (const StoreUnavailable& e) {
+            // The score counts already; only its playback is lost.
+            LogLine("the record of a top entry of " + KeyName(key) + " was not kept: " + e.what());
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(keptLock_);
+        keptCopies_.erase(KeyName(key));
+    }
+}
+
+std::vector<KeptRecord> Api::KeptRecordsOf(const BoardKey& key) {
+    const std::string name = KeyName(key);
+    const std::int64_t now = clock_.NowMs();
+    {
+        std::lock_guard<std::mutex> guard(keptLock_);
+        auto it = keptCopies_.find(name);
+        if (it != keptCopies_.end() && now - it->second.readAtMs < kKeptCopyMs && now >= it->second.readAtMs) {
+            return it->second.kept;
+        }
+    }
+    std::vector<KeptRecord> kept;
+    try {
+        kept = store_.KeptRecords(key);
+    } catch (const StoreUnavailable&) {
+        // Reads go on while the record is away (the shared store answers them from its index):
+        // the copy there was, or none, until it is back.
+        std::lock_guard<std::mutex> guard(keptLock_);
+        KeptCopy& copy = keptCopies_[name];
+        copy.readAtMs = now;
+        return copy.kept;
+    }
+    std::lock_guard<std::mutex> guard(keptLock_);
+    // Copies of periods gone by are of no more use: a few boards' current ones are kept.
+    if (keptCopies_.size() > 64) keptCopies_.clear();
+    keptCopies_[name] = KeptCopy{now, kept};
+    return kept;
+}
+
+void Api::Describe(const Call& call, std::vector<Entry>& entries) {
+    if (entries.empty()) return;
+    if (call.serverDealtOnly || call.key.board == kDailyBoard) {
+        for (Entry& entry : entries) entry.serverDealt = true;
+    } else {
+        // An entry is server-dealt when the player's best server-dealt game reached its score.
+        std::vector<std::string> players;
+        for (const Entry& entry : entries) players.push_back(entry.playerId);
+        const std::vector<std::optional<std::int64_t>> dealt =
+            store_.ScoresOf(BoardKey{ServerDealtBoard(call.key.board), call.key.span, call.key.period}, players);
+        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].serverDealt = dealt[i] == entries[i].score;
+    }
+    const std::vector<KeptRecord> kept = KeptRecordsOf(call.key);
+    for (Entry& entry : entries) {
+        entry.hasRecord = std::any_of(kept.begin(), kept.end(), [&](const KeptRecord& k) {
+            return k.playerId == entry.playerId && k.score == entry.score;
+        });
+    }
+}
+
+ApiResponse Api::KeptRecordOf(const Call& call) {
+    auto player = call.target.query.find("player");
+    if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
+    const std::optional<KeptRecord> kept = store_.FindRecord(call.key, player->second);
+    if (!kept) {
+        throw Refusal{404, "no_record",
+                      "no game is kept for player " + player->second + " in " + call.key.period + " (only the top " +
+                          std::to_string(kKeptRecords) + " keep theirs)"};
+    }
+    const std::optional<Player> found = store_.FindPlayer(kept->playerId);
+    return JsonAnswer(200, json{{"board", call.key.board},
+                                {"span", SpanName(call.key.span)},
+                                {"period", call.key.period},
+                                {"player_id", kept->playerId},
+                                {"name", found ? found->name : std::string()},
+                                {"score", kept->score},
+                                {"record", EncodeBase64(kept->record)}});
 }
 
 ApiResponse Api::Top(const Call& call) {
@@ -330,7 +523,8 @@ ApiResponse Api::Top(const Call& call) {
         after = Cursor{QueryNumber<std::int64_t>(call.target, "after_score", 0, 0, INT64_MAX),
                        QueryNumber<std::uint64_t>(call.target, "after_tie", 0, 0, UINT64_MAX)};
     }
-    const Page page = store_.Top(call.key, limit, after);
+    Page page = store_.Top(call.stored, limit, after);
+    Describe(call, page.entries);
     std::string rest = EntriesMember(page.entries);
     if (page.entries.size() == limit && page.entries.back().rank < page.total) {
         rest += ",\"next\":{\"after_score\":" + std::to_string(page.entries.back().score) +
@@ -344,20 +538,23 @@ ApiResponse Api::Top(const Call& call) {
 ApiResponse Api::RankOf(const Call& call) {
     auto player = call.target.query.find("player");
     if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
-    const std::optional<Entry> entry = store_.RankOf(call.key, player->second);
-    if (!entry) throw NotFound("player " + player->second + " has no score in " + call.key.period);
+    const std::optional<Entry> found = store_.RankOf(call.stored, player->second);
+    if (!found) throw NotFound("player " + player->second + " has no score in " + call.key.period);
+    std::vector<Entry> entry{*found};
+    Describe(call, entry);
     std::string rest = "\"entry\":";
-    AppendEntry(rest, *entry);
-    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.key), rest), {}};
+    AppendEntry(rest, entry.front());
+    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.stored), rest), {}};
 }
 
 ApiResponse Api::Around(const Call& call) {
     auto player = call.target.query.find("player");
     if (player == call.target.query.end() || !IsPlayerId(player->second)) throw BadRequest("player must be a player id");
     const auto radius = QueryNumber<std::size_t>(call.target, "radius", 5, 0, 25);
-    const std::vector<Entry> found = store_.Around(call.key, player->second, radius);
+    std::vector<Entry> found = store_.Around(call.stored, player->second, radius);
     if (found.empty()) throw NotFound("player " + player->second + " has no score in " + call.key.period);
-    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.key), EntriesMember(found)), {}};
+    Describe(call, found);
+    return ApiResponse{200, BoardAnswer(call.key, store_.Total(call.stored), EntriesMember(found)), {}};
 }
 
 }  // namespace server

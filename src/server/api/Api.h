@@ -2,11 +2,14 @@
 // The leaderboard's calls (/v1/...), from a request to its answer, apart from the network:
 // the HTTP server hands each request here, and tests and the fuzzer call it directly.
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/Clock.h"
+#include "server/api/DailyDeal.h"
 #include "server/api/RateLimiter.h"
 #include "server/replay/ReplayPool.h"
 #include "server/store/ScoreStore.h"
@@ -30,7 +33,10 @@ struct ApiResponse {
 };
 
 struct ApiSettings {
-    std::vector<std::string> boards{"main"};
+    std::vector<std::string> boards{"main", "daily"};
+    // The daily deal's secret (see DailyDeal.h); when empty, one of random bytes for this
+    // process alone (tests: a server that restarts deals another day).
+    std::string dailySecret;
     std::int64_t nonceLifetimeMs = 600'000;
     // The highest score one game may submit (see docs/leaderboard-server.md).
     std::int64_t maxScore = 250'000;
@@ -44,6 +50,9 @@ struct ApiSettings {
 
 // How many refused records are kept for inspection.
 inline constexpr std::size_t kKeptRefusals = 100;
+
+// The longest game record a submit may carry (a 60-second game's is a few KB to 13 KB).
+inline constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
 // The plausibility ceiling when none is given.
 inline constexpr std::int64_t kDefaultMaxScore = 250'000;
@@ -63,11 +72,25 @@ private:
     ApiResponse Top(const Call& call);
     ApiResponse RankOf(const Call& call);
     ApiResponse Around(const Call& call);
+    ApiResponse Daily();
+    ApiResponse KeptRecordOf(const Call& call);
+    // Whether each entry's game was server-dealt and its record is kept.
+    void Describe(const Call& call, std::vector<Entry>& entries);
+    // The key's kept records (whose, at which score), from a copy refreshed every few seconds
+    // (and at once after this server kept one).
+    std::vector<KeptRecord> KeptRecordsOf(const BoardKey& key);
+    // After an accepted submit: the record of each entry it set within the top, kept.
+    void KeepTopRecords(const Submit& submit, const SubmitResult& result, const std::string& record);
     // The signed player, or throws the refusal.
     Player SignedPlayer(const ApiRequest& request);
     void CheckBoard(const std::string& board) const;
-    // Throws the refusal unless the submit's record replays to its score.
-    void CheckReplay(const std::string& recordBase64, const Player& player, std::int64_t score);
+    // Throws the refusal unless the submit's record replays to its score, then answers the
+    // record's bytes and the replay's verdict.
+    ReplayVerdict CheckReplay(const std::string& record, const Player& player, std::int64_t score);
+    // Throws the refusal unless the game was dealt as the submit says: from the nonce's seed,
+    // or on the device without a nonce (main board only).
+    void CheckDeal(const Submit& submit, const std::optional<Nonce>& nonce, const ReplayVerdict& verdict,
+                   const std::string& record, const Player& player);
     void KeepRefused(const std::string& record, const Player& player, const std::string& reason);
 
     ScoreStore& store_;
@@ -75,6 +98,14 @@ private:
     ApiSettings settings_;
     RateLimiter addressLimit_;
     RateLimiter playerLimit_;
+    DailyDeal daily_;
+
+    struct KeptCopy {
+        std::int64_t readAtMs = 0;
+        std::vector<KeptRecord> kept;
+    };
+    std::mutex keptLock_;
+    std::map<std::string, KeptCopy> keptCopies_;
 };
 
 }  // namespace server

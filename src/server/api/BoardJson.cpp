@@ -28,7 +28,9 @@ void AppendEntry(std::string& out, const Entry& entry) {
     out.append(",\"name\":");
     AppendJsonString(out, entry.name);
     out.append(",\"score\":").append(std::to_string(entry.score));
-    out.append(",\"tie\":").append(std::to_string(entry.tie)).push_back('}');
+    out.append(",\"tie\":").append(std::to_string(entry.tie));
+    out.append(entry.serverDealt ? ",\"dealt\":\"server\"" : ",\"dealt\":\"device\"");
+    out.append(entry.hasRecord ? ",\"has_record\":true}" : ",\"has_record\":false}");
 }
 
 std::string BoardAnswer(const BoardKey& key, std::uint64_t total, const std::string& rest) {

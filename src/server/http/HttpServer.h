@@ -19,7 +19,8 @@ struct HttpSettings {
     unsigned threads = 4;          // read requests and the network
     unsigned writerThreads = 128;  // requests that write: each waits for a shared commit
     std::chrono::milliseconds timeout{10'000};  // for each read or write, and a kept-alive wait
-    std::size_t bodyLimit = 16 * 1024;
+    // A game's record (64 KiB at most, a third more in base64) and the submit around it.
+    std::size_t bodyLimit = 96 * 1024;
     // Where a submit is answered when set: a submit waits for its game's replay, and must not
     // hold a thread that answers the board's reads meanwhile.
     std::function<void(std::function<void()>)> offloadSubmits;

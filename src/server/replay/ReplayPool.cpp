@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@
 extern char** environ;
 
 namespace server {
+namespace {
+
+// How far behind the server's own threads a replayer runs (nice(1)'s scale).
+constexpr int kReplayerNiceness = 5;
+
+}  // namespace
 
 ReplayVerdict ParseReplayerAnswer(const std::string& line) {
     ReplayVerdict verdict;
@@ -115,6 +122,9 @@ private:
             LogLine("replay: cannot start " + program_ + ": " + std::strerror(failed));
             return false;
         }
+        // Replays yield to the threads that answer requests: a flood of submits waits longer
+        // rather than slowing the board's reads.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kReplayerNiceness);
         pid_ = pid;
         in_ = toChild[1];
         out_ = fromChild[0];

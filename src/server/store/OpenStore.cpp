@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "server/Boards.h"
 #include "server/store/embedded/EmbeddedStore.h"
 #include "server/store/shared/RankKeys.h"
 #include "server/store/shared/SharedStore.h"
@@ -21,7 +22,7 @@ std::unique_ptr<ScoreStore> OpenShared(const ServerOptions& options) {
     } catch (const std::invalid_argument& e) {
         throw StoreUnavailable(std::string("--redis: ") + e.what());
     }
-    shared.boards = options.boards;
+    shared.boards = StoredBoards(options.boards);
     if (options.maxScore > shared::kMaxFoldedScore)
         throw StoreUnavailable("the postgres store ranks scores up to " + std::to_string(shared::kMaxFoldedScore) +
                                "; --max-score " + std::to_string(options.maxScore) + " is beyond it");

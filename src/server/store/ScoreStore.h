@@ -65,6 +65,10 @@ struct Entry {
     std::string name;  // the player's current name
     std::int64_t score = 0;
     std::uint64_t tie = 0;
+    // Told by the handler, not the store: whether the server dealt the entry's game, and
+    // whether its record is kept.
+    bool serverDealt = false;
+    bool hasRecord = false;
 };
 
 // One leaderboard: a board in one span and one period of it ("all", "2026-W52",
@@ -80,6 +84,7 @@ struct Submit {
     std::string playerId;
     std::string board;
     std::string submitId;  // the device's own id for this score: 1-64 of [A-Za-z0-9_-]
+    // Empty for a game the device dealt itself (played offline): no nonce is checked or spent.
     std::string nonce;
     std::int64_t score = 0;  // >= 0 and under the plausibility ceiling
     std::int64_t receivedAtMs = 0;
@@ -101,6 +106,17 @@ struct SubmitResult {
     std::array<std::int64_t, kSpanCount> best{};
     std::array<std::uint64_t, kSpanCount> rank{};
 };
+
+// The game that set a top entry, kept for playing it back.
+struct KeptRecord {
+    std::string playerId;
+    std::int64_t score = 0;
+    std::uint64_t tie = 0;  // the entry's when the record was kept
+    std::string record;     // the game's record as submitted (bytes, not base64)
+};
+
+// How many entries from the top of each board, span and period keep their games' records.
+inline constexpr std::size_t kKeptRecords = 10;
 
 struct Page {
     std::uint64_t total = 0;     // entries in the board key
@@ -143,10 +159,10 @@ public:
 
     // One score, atomically and durably before it returns:
     // 1. (playerId, submitId) recorded before -> Replayed, whatever the nonce.
-    // 2. The nonce must have been issued to this player for this board no more than
-    //    `nonceLifetimeMs` before receivedAtMs (else NonceInvalid) and not spent (else
-    //    NonceUsed).
-    // 3. Spend the nonce, give the submit the next tie, and in each span keep the best per
+    // 2. Unless the nonce is empty, it must have been issued to this player for this board no
+    //    more than `nonceLifetimeMs` before receivedAtMs (else NonceInvalid) and not spent
+    //    (else NonceUsed).
+    // 3. Spend the nonce (if any), give the submit the next tie, and in each span keep the best per
     //    player and period: a higher score replaces the entry (with this submit's tie), an
     //    equal or lower one changes nothing. Record (playerId, submitId) with its periods.
     virtual SubmitResult SubmitScore(const Submit& submit, std::int64_t nonceLifetimeMs) = 0;
@@ -159,6 +175,18 @@ public:
     // order; empty when the player has no entry in that key.
     virtual std::vector<Entry> Around(const BoardKey& key, const std::string& playerId, std::size_t radius) = 0;
     virtual std::uint64_t Total(const BoardKey& key) = 0;
+    // Each player's score in that key, in the order asked, nothing for a player without one.
+    virtual std::vector<std::optional<std::int64_t>> ScoresOf(const BoardKey& key,
+                                                              const std::vector<std::string>& playerIds) = 0;
+
+    // Keeps the record of the player's entry in that key (a higher score's replaces a lower
+    // one's), then lets go of all but the kKeptRecords best kept there (score descending, tie
+    // ascending), durably before it returns.
+    virtual void KeepRecord(const BoardKey& key, const KeptRecord& record) = 0;
+    // The player's kept record in that key, if any.
+    virtual std::optional<KeptRecord> FindRecord(const BoardKey& key, const std::string& playerId) = 0;
+    // Whose records are kept in that key and for which scores (KeptRecord without its bytes).
+    virtual std::vector<KeptRecord> KeptRecords(const BoardKey& key) = 0;
 
     // Writes everything in `load` (benchmarks, tests). Players whose key or id exists already
     // are an error (std::invalid_argument), and nothing is written.

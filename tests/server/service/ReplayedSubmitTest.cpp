@@ -69,4 +69,49 @@ TEST_F(ReplayedSubmit, ARealGameCountsAndNothingElseDoes) {
     EXPECT_EQ(kept, 2);
 }
 
+TEST_F(ReplayedSubmit, DealtGamesAreCheckedMarkedAndFilteredAndTheTopKeepTheirRecords) {
+    ASSERT_EQ(board.Register(device, "Dealt").status, 201);
+    const nlohmann::json game = board.Signed(device, "POST", "/v1/games", R"({"board":"main"})").Json();
+    const PlayedGame dealt = ServerDealtGame(game["seed"].get<std::uint32_t>());
+    ASSERT_GT(dealt.score, 0);
+    auto submit = [&](const Device& player, const std::string& nonce, const PlayedGame& played, const std::string& id) {
+        nlohmann::json body{{"board", "main"}, {"score", played.score}, {"submit_id", id},
+                            {"record", server::EncodeBase64(played.record)}};
+        if (!nonce.empty()) body["nonce"] = nonce;
+        return board.Signed(player, "POST", "/v1/scores", body.dump());
+    };
+    // Its record with another nonce: another seed than the one it was dealt from.
+    const HttpAnswer elsewhere = submit(device, board.Nonce(device), dealt, "elsewhere");
+    EXPECT_EQ(elsewhere.status, 422) << elsewhere.body;
+    EXPECT_NE(elsewhere.body.find("not the nonce's"), std::string::npos) << elsewhere.body;
+    ASSERT_EQ(submit(device, game["nonce"], dealt, "dealt").status, 200);
+
+    Device offline;
+    ASSERT_EQ(board.Register(offline, "Offline").status, 201);
+    const PlayedGame& onDevice = BotGames()[1];
+    ASSERT_EQ(submit(offline, "", onDevice, "offline").status, 200);
+
+    const auto top = board.Get("/v1/boards/main/top?span=day").Json();
+    ASSERT_EQ(top["total"], 2);
+    for (const auto& entry : top["entries"]) {
+        EXPECT_EQ(entry["dealt"], entry["player_id"] == device.playerId ? "server" : "device");
+        EXPECT_EQ(entry["has_record"], true);
+    }
+    const auto dealtOnly = board.Get("/v1/boards/main/top?span=day&dealt=server").Json();
+    ASSERT_EQ(dealtOnly["total"], 1);
+    EXPECT_EQ(dealtOnly["entries"][0]["player_id"], device.playerId);
+    EXPECT_EQ(board.Get("/v1/boards/main/around?span=all&dealt=server&player=" + device.playerId).Json()["entries"][0]["rank"], 1);
+
+    // The kept record is the game as it was sent, ready to play back.
+    const auto kept = board.Get("/v1/boards/main/record?span=week&player=" + offline.playerId).Json();
+    EXPECT_EQ(kept["score"], onDevice.score);
+    EXPECT_EQ(kept["name"], "Offline");
+    EXPECT_EQ(server::DecodeBase64(kept["record"].get<std::string>()), onDevice.record);
+    Device absent;
+    ASSERT_EQ(board.Register(absent).status, 201);
+    const HttpAnswer none = board.Get("/v1/boards/main/record?span=all&player=" + absent.playerId);
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(none.ErrorCode(), "no_record");
+}
+
 }  // namespace

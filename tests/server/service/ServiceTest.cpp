@@ -264,9 +264,11 @@ TEST_F(Service, MalformedRequestsGetAClearErrorAndChangeNothing) {
 }
 
 TEST_F(Service, OversizedAndBrokenHttpIsRefusedAndTheServerGoesOn) {
-    const HttpAnswer large = board_.http().Send("POST", "/v1/players", std::string(17 * 1024, ' '));
+    const HttpAnswer large = board_.http().Send("POST", "/v1/players", std::string(97 * 1024, ' '));
     EXPECT_EQ(large.status, 413);
     EXPECT_EQ(large.ErrorCode(), "too_large");
+    // A submit with a web game's record (13 KB, 17 KB in base64) is read, not cut off.
+    EXPECT_EQ(board_.http().Send("POST", "/v1/players", std::string(20 * 1024, ' ')).ErrorCode(), "bad_request");
     const HttpAnswer declared =
         board_.http().SendRaw("POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n");
     EXPECT_EQ(declared.status, 413);

@@ -26,6 +26,10 @@ CREATE TABLE IF NOT EXISTS submits(
 CREATE TABLE IF NOT EXISTS bests(
   board TEXT NOT NULL, span INTEGER NOT NULL, period TEXT NOT NULL, player_num INTEGER NOT NULL,
   score INTEGER NOT NULL, tie INTEGER NOT NULL, PRIMARY KEY(board, span, period, player_num)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS records(
+  board TEXT NOT NULL, span INTEGER NOT NULL, period TEXT NOT NULL, player_num INTEGER NOT NULL,
+  score INTEGER NOT NULL, tie INTEGER NOT NULL, record BLOB NOT NULL,
+  PRIMARY KEY(board, span, period, player_num)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 )";
 
@@ -333,20 +337,22 @@ SubmitResult EmbeddedStore::SubmitScore(const Submit& submit, std::int64_t nonce
             periods = {"all", earlier->Text(1), earlier->Text(2)};
             return nullptr;
         }
-        auto nonce = sql("SELECT player_num, board, issued_ms, spent FROM nonces WHERE value=?1");
-        nonce->Bind(1, submit.nonce);
-        if (!nonce->Step() || nonce->Int(0) != player || nonce->Text(1) != submit.board ||
-            submit.receivedAtMs - nonce->Int(2) > nonceLifetimeMs) {
-            result.outcome = SubmitOutcome::NonceInvalid;
-            return nullptr;
+        if (!submit.nonce.empty()) {
+            auto nonce = sql("SELECT player_num, board, issued_ms, spent FROM nonces WHERE value=?1");
+            nonce->Bind(1, submit.nonce);
+            if (!nonce->Step() || nonce->Int(0) != player || nonce->Text(1) != submit.board ||
+                submit.receivedAtMs - nonce->Int(2) > nonceLifetimeMs) {
+                result.outcome = SubmitOutcome::NonceInvalid;
+                return nullptr;
+            }
+            if (nonce->Int(3) != 0) {
+                result.outcome = SubmitOutcome::NonceUsed;
+                return nullptr;
+            }
+            auto spend = sql("UPDATE nonces SET spent=1 WHERE value=?1");
+            spend->Bind(1, submit.nonce);
+            spend->Step();
         }
-        if (nonce->Int(3) != 0) {
-            result.outcome = SubmitOutcome::NonceUsed;
-            return nullptr;
-        }
-        auto spend = sql("UPDATE nonces SET spent=1 WHERE value=?1");
-        spend->Bind(1, submit.nonce);
-        spend->Step();
         const std::uint64_t tie = nextTie_++;
         auto record = sql(
             kRecordSubmit);
@@ -479,6 +485,76 @@ std::uint64_t EmbeddedStore::Total(const BoardKey& key) {
     std::shared_lock<std::shared_mutex> guard(index->lock);
     return index->ranks.Size();
 }
+
+std::vector<std::optional<std::int64_t>> EmbeddedStore::ScoresOf(const BoardKey& key,
+                                                                 const std::vector<std::string>& playerIds) {
+    std::vector<std::optional<std::int64_t>> scores(playerIds.size());
+    std::shared_ptr<Index> index = IndexOf(key);
+    std::shared_lock<std::shared_mutex> guard(index->lock);
+    for (std::size_t i = 0; i < playerIds.size(); ++i) {
+        if (const std::optional<std::uint32_t> number = NumberOf(playerIds[i])) {
+            if (const std::optional<RankIndex::Item> item = index->ranks.ItemOf(*number)) scores[i] = item->score;
+        }
+    }
+    return scores;
+}
+
+void EmbeddedStore::KeepRecord(const BoardKey& key, const KeptRecord& kept) {
+    const std::optional<std::uint32_t> number = NumberOf(kept.playerId);
+    if (!number) throw std::invalid_argument("a record for an unknown player");
+    Write([&](sqlite::Connection& db) -> std::function<void()> {
+        StatementCache& sql = WriterStatements(db);
+        auto keep = sql(
+            "INSERT INTO records(board, span, period, player_num, score, tie, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+            "ON CONFLICT(board, span, period, player_num) DO UPDATE SET score=excluded.score, tie=excluded.tie, "
+            "record=excluded.record WHERE excluded.score > records.score");
+        keep->Bind(1, key.board)
+            .Bind(2, static_cast<std::int64_t>(key.span))
+            .Bind(3, key.period)
+            .Bind(4, static_cast<std::int64_t>(*number))
+            .Bind(5, kept.score)
+            .Bind(6, static_cast<std::int64_t>(kept.tie))
+            .Bind(7, sqlite::Value{SQLITE_BLOB, 0, 0, kept.record});
+        keep->Step();
+        auto prune = sql(
+            "DELETE FROM records WHERE board=?1 AND span=?2 AND period=?3 AND player_num NOT IN "
+            "(SELECT player_num FROM records WHERE board=?1 AND span=?2 AND period=?3 "
+            "ORDER BY score DESC, tie ASC LIMIT ?4)");
+        prune->Bind(1, key.board)
+            .Bind(2, static_cast<std::int64_t>(key.span))
+            .Bind(3, key.period)
+            .Bind(4, static_cast<std::int64_t>(kKeptRecords));
+        prune->Step();
+        return nullptr;
+    });
+}
+
+std::vector<KeptRecord> EmbeddedStore::ReadRecords(const BoardKey& key, const std::string* playerId) {
+    return Guarded("reading kept records", [&] {
+        auto lease = readers_->Borrow();
+        auto rows = lease.statements()(
+            playerId ? "SELECT p.id, r.score, r.tie, r.record FROM records r JOIN players p ON p.num = r.player_num "
+                       "WHERE r.board=?1 AND r.span=?2 AND r.period=?3 AND p.id=?4"
+                     : "SELECT p.id, r.score, r.tie, '' FROM records r JOIN players p ON p.num = r.player_num "
+                       "WHERE r.board=?1 AND r.span=?2 AND r.period=?3");
+        rows->Bind(1, key.board).Bind(2, static_cast<std::int64_t>(key.span)).Bind(3, key.period);
+        if (playerId) rows->Bind(4, *playerId);
+        std::vector<KeptRecord> kept;
+        while (rows->Step()) {
+            kept.push_back(KeptRecord{rows->Text(0), rows->Int(1), static_cast<std::uint64_t>(rows->Int(2)),
+                                      rows->At(3).bytes});
+        }
+        return kept;
+    });
+}
+
+std::optional<KeptRecord> EmbeddedStore::FindRecord(const BoardKey& key, const std::string& playerId) {
+    std::vector<KeptRecord> kept = ReadRecords(key, &playerId);
+    if (kept.empty()) return std::nullopt;
+    return std::move(kept.front());
+}
+
+std::vector<KeptRecord> EmbeddedStore::KeptRecords(const BoardKey& key) { return ReadRecords(key, nullptr); }
 
 void EmbeddedStore::Load(const BulkLoad& load) {
     Write([&](sqlite::Connection& db) -> std::function<void()> {

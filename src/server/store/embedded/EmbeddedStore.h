@@ -37,6 +37,11 @@ public:
     std::optional<Entry> RankOf(const BoardKey& key, const std::string& playerId) override;
     std::vector<Entry> Around(const BoardKey& key, const std::string& playerId, std::size_t radius) override;
     std::uint64_t Total(const BoardKey& key) override;
+    std::vector<std::optional<std::int64_t>> ScoresOf(const BoardKey& key,
+                                                      const std::vector<std::string>& playerIds) override;
+    void KeepRecord(const BoardKey& key, const KeptRecord& record) override;
+    std::optional<KeptRecord> FindRecord(const BoardKey& key, const std::string& playerId) override;
+    std::vector<KeptRecord> KeptRecords(const BoardKey& key) override;
     void Load(const BulkLoad& load) override;
 
 private:
@@ -53,6 +58,8 @@ private:
     std::optional<std::uint32_t> NumberOf(const std::string& playerId) const;
     Entry EntryOf(const RankIndex::Item& item, std::size_t position) const;
     void ReadPlayers(sqlite::Connection& connection);
+    // The key's kept records: the player's only when given, and without their bytes when not.
+    std::vector<KeptRecord> ReadRecords(const BoardKey& key, const std::string* playerId);
     void Checkpoints();
 
     // Read connections for the threads that ask; WAL lets them read beside the writer.

@@ -136,6 +136,24 @@ std::pair<std::uint64_t, std::vector<RankedBest>> RankIndex::Top(const BoardKey&
     return {static_cast<std::uint64_t>(replies[0].integer), std::move(ranked)};
 }
 
+std::vector<std::optional<std::int64_t>> RankIndex::ScoresOf(const BoardKey& key,
+                                                             const std::vector<std::string>& playerIds) {
+    std::vector<std::optional<std::int64_t>> scores(playerIds.size());
+    if (playerIds.empty()) return scores;
+    const RankKeys keys = KeysOf(key);
+    RedisCommand command = {"ZMSCORE", keys.index};
+    command.insert(command.end(), playerIds.begin(), playerIds.end());
+    const auto replies = ReadReady(key, keys, {command});
+    const RedisReply& found = replies[0];
+    for (std::size_t i = 0; i < scores.size() && i < found.items.size(); ++i) {
+        if (found.items[i].isNil()) continue;
+        const auto folded = ParseFolded(found.items[i].text);
+        if (!folded) throw StoreUnreachable("Redis: a score that is not a folded rank: " + found.items[i].text);
+        scores[i] = Unfold(*folded).score;
+    }
+    return scores;
+}
+
 std::optional<RankedBest> RankIndex::RankOf(const BoardKey& key, const std::string& playerId) {
     const RankKeys keys = KeysOf(key);
     auto replies = ReadReady(key, keys, {{"ZREVRANK", keys.index, playerId}, {"ZSCORE", keys.index, playerId},

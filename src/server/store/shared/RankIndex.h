@@ -64,6 +64,8 @@ public:
                                                           const std::optional<Cursor>& after);
     std::optional<RankedBest> RankOf(const BoardKey& key, const std::string& playerId);
     std::vector<RankedBest> Around(const BoardKey& key, const std::string& playerId, std::size_t radius);
+    // Each player's score in the index, in one round trip.
+    std::vector<std::optional<std::int64_t>> ScoresOf(const BoardKey& key, const std::vector<std::string>& playerIds);
 
     // Merges the record into the index and sets its mark. Without `force`, an index that has
     // its mark (rebuilt by another server meanwhile) is left alone.

@@ -51,6 +51,18 @@ CREATE TABLE IF NOT EXISTS match3_bests (
 DROP INDEX IF EXISTS match3_bests_by_tie;
 CREATE INDEX IF NOT EXISTS match3_bests_tie_range ON match3_bests USING brin (tie);
 
+-- The games of the top entries of each board, span and period, for playing them back.
+CREATE TABLE IF NOT EXISTS match3_records (
+    board text NOT NULL,
+    span int NOT NULL,
+    period text NOT NULL,
+    player_id text NOT NULL,
+    score bigint NOT NULL,
+    tie bigint NOT NULL,
+    record bytea NOT NULL,
+    PRIMARY KEY (board, span, period, player_id)
+);
+
 -- What a recorded submit answered: the player's bests in that submit's periods.
 CREATE OR REPLACE FUNCTION match3_replay(p_player text, p_submit text)
 RETURNS TABLE (outcome text, board text, span int, period text, score bigint, tie bigint, name text)
@@ -79,24 +91,27 @@ BEGIN
         RETURN QUERY SELECT * FROM match3_replay(p_player, p_submit);
         RETURN;
     END IF;
-    SELECT * INTO n FROM match3_nonces WHERE value = p_nonce FOR UPDATE;
-    IF NOT FOUND OR n.player_id <> p_player OR n.board <> p_board OR p_received - n.issued_at_ms > p_lifetime THEN
-        RETURN QUERY SELECT 'nonce_invalid'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
-        RETURN;
-    END IF;
-    IF n.spent_by IS NOT NULL THEN
-        -- Waited on the nonce behind this same submit's first try: that one is the answer.
-        IF EXISTS (SELECT 1 FROM match3_submits s WHERE s.player_id = p_player AND s.submit_id = p_submit) THEN
-            RETURN QUERY SELECT * FROM match3_replay(p_player, p_submit);
+    -- A game the device dealt itself comes without a nonce: there is none to check or spend.
+    IF p_nonce <> '' THEN
+        SELECT * INTO n FROM match3_nonces WHERE value = p_nonce FOR UPDATE;
+        IF NOT FOUND OR n.player_id <> p_player OR n.board <> p_board OR p_received - n.issued_at_ms > p_lifetime THEN
+            RETURN QUERY SELECT 'nonce_invalid'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
             RETURN;
         END IF;
-        RETURN QUERY SELECT 'nonce_used'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
-        RETURN;
+        IF n.spent_by IS NOT NULL THEN
+            -- Waited on the nonce behind this same submit's first try: that one is the answer.
+            IF EXISTS (SELECT 1 FROM match3_submits s WHERE s.player_id = p_player AND s.submit_id = p_submit) THEN
+                RETURN QUERY SELECT * FROM match3_replay(p_player, p_submit);
+                RETURN;
+            END IF;
+            RETURN QUERY SELECT 'nonce_used'::text, NULL::text, NULL::int, NULL::text, NULL::bigint, NULL::bigint, NULL::text;
+            RETURN;
+        END IF;
+        UPDATE match3_nonces SET spent_by = p_submit WHERE value = p_nonce;
     END IF;
-    UPDATE match3_nonces SET spent_by = p_submit WHERE value = p_nonce;
     t := nextval('match3_tie');
     INSERT INTO match3_submits (player_id, submit_id, nonce, board, score, tie, received_at_ms, periods)
-        VALUES (p_player, p_submit, p_nonce, p_board, p_score, t, p_received, p_periods);
+        VALUES (p_player, p_submit, NULLIF(p_nonce, ''), p_board, p_score, t, p_received, p_periods);
     INSERT INTO match3_bests AS b (board, span, period, player_id, score, tie)
         SELECT p_board, i - 1, p_periods[i], p_player, p_score, t FROM generate_subscripts(p_periods, 1) AS i
         ON CONFLICT (board, span, period, player_id)

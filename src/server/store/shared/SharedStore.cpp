@@ -292,6 +292,53 @@ std::uint64_t SharedStore::Total(const BoardKey& key) {
     return Index([&](RankIndex& index) { return index.Total(key); });
 }
 
+std::vector<std::optional<std::int64_t>> SharedStore::ScoresOf(const BoardKey& key,
+                                                               const std::vector<std::string>& playerIds) {
+    return Index([&](RankIndex& index) { return index.ScoresOf(key, playerIds); });
+}
+
+void SharedStore::KeepRecord(const BoardKey& key, const KeptRecord& kept) {
+    Record([&](PgConnection& db) {
+        db.transaction([&] {
+            db.run("keep_record",
+                   "INSERT INTO match3_records AS r (board, span, period, player_id, score, tie, record) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, decode($7, 'hex')) ON CONFLICT (board, span, period, player_id) "
+                   "DO UPDATE SET score = EXCLUDED.score, tie = EXCLUDED.tie, record = EXCLUDED.record "
+                   "WHERE EXCLUDED.score > r.score",
+                   {key.board, SpanText(key.span), key.period, kept.playerId, std::to_string(kept.score),
+                    std::to_string(kept.tie), Hex(kept.record)});
+            db.run("prune_records",
+                   "DELETE FROM match3_records WHERE board = $1 AND span = $2 AND period = $3 AND player_id NOT IN "
+                   "(SELECT player_id FROM match3_records WHERE board = $1 AND span = $2 AND period = $3 "
+                   "ORDER BY score DESC, tie ASC LIMIT $4)",
+                   {key.board, SpanText(key.span), key.period, std::to_string(kKeptRecords)});
+        });
+    });
+}
+
+std::optional<KeptRecord> SharedStore::FindRecord(const BoardKey& key, const std::string& playerId) {
+    return Record([&](PgConnection& db) -> std::optional<KeptRecord> {
+        const auto r = db.run("find_record",
+                              "SELECT score, tie, encode(record, 'hex') FROM match3_records "
+                              "WHERE board = $1 AND span = $2 AND period = $3 AND player_id = $4",
+                              {key.board, SpanText(key.span), key.period, playerId});
+        if (r.rows() == 0) return std::nullopt;
+        return KeptRecord{playerId, r.int64(0, 0), static_cast<std::uint64_t>(r.int64(0, 1)), Unhex(r.text(0, 2))};
+    });
+}
+
+std::vector<KeptRecord> SharedStore::KeptRecords(const BoardKey& key) {
+    return Record([&](PgConnection& db) {
+        const auto r = db.run("kept_records",
+                              "SELECT player_id, score, tie FROM match3_records WHERE board = $1 AND span = $2 AND period = $3",
+                              {key.board, SpanText(key.span), key.period});
+        std::vector<KeptRecord> kept;
+        for (int row = 0; row < r.rows(); ++row)
+            kept.push_back({std::string(r.text(row, 0)), r.int64(row, 1), static_cast<std::uint64_t>(r.int64(row, 2)), {}});
+        return kept;
+    });
+}
+
 bool SharedStore::HasBestsAfter(const BoardKey& key, std::uint64_t tie, std::int64_t settledMs) {
     return pg_.use([&](PgConnection& db) {
         return db.run("bests_after",

@@ -49,6 +49,11 @@ public:
     std::optional<Entry> RankOf(const BoardKey& key, const std::string& playerId) override;
     std::vector<Entry> Around(const BoardKey& key, const std::string& playerId, std::size_t radius) override;
     std::uint64_t Total(const BoardKey& key) override;
+    std::vector<std::optional<std::int64_t>> ScoresOf(const BoardKey& key,
+                                                      const std::vector<std::string>& playerIds) override;
+    void KeepRecord(const BoardKey& key, const KeptRecord& record) override;
+    std::optional<KeptRecord> FindRecord(const BoardKey& key, const std::string& playerId) override;
+    std::vector<KeptRecord> KeptRecords(const BoardKey& key) override;
     void Load(const BulkLoad& load) override;
 
     // Checks every board's current indexes now (and rebuilds what needs it); tests call it

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/support/KeptRecordsCheck.h"
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -334,6 +336,19 @@ TEST_P(SharedStoreTest, ABulkLoadLandsInTheRecordAndTheIndexAndRefusesPlayersTha
     EXPECT_EQ(store->RankOf(Key(Span::All), load.players[5].id)->tie, load.scores.size()) << "its second, better score";
     EXPECT_EQ(board.back().playerId, next);
     EXPECT_GT(board.back().tie, load.scores.size());
+}
+
+TEST_P(SharedStoreTest, TheTopKeepTheirRecordsAndADeviceDealtGameNeedsNoNonce) {
+    std::vector<std::string> players;
+    for (int i = 0; i < 12; ++i) players.push_back(NewPlayer(*store, "p" + std::to_string(i)));
+    server::testing::ExpectRecordsOfTheTopKeptAndTheRestLetGo(*store, Key(Span::Day), players);
+
+    // No nonce: nothing to check or spend, and a resend still counts once.
+    const Submit offline{players[0], board, "offline", "", 300, kNow, PeriodsOf(kNow)};
+    EXPECT_EQ(store->SubmitScore(offline, kLifetimeMs).outcome, SubmitOutcome::Accepted);
+    EXPECT_EQ(store->SubmitScore(offline, kLifetimeMs).outcome, SubmitOutcome::Replayed);
+    const auto scores = store->ScoresOf(Key(Span::All), {players[0], players[1]});
+    EXPECT_EQ(scores, (std::vector<std::optional<std::int64_t>>{300, std::nullopt}));
 }
 
 TEST_P(SharedStoreTest, RegistersAKeyOnceAndRefusesScoresBeyondWhatTheIndexRanksExactly) {
