@@ -32,8 +32,8 @@ struct BoardEntry {
     std::string playerId;
     std::string name;  // as the player gave it: whoever shows it escapes it
     std::int64_t score = 0;
-    bool deviceDealt = false;  // the game was dealt on the device (played offline), not by the service
     bool hasRecord = false;  // the board keeps the game that set it: it can be watched
+    bool deviceDealt = false;  // the game was dealt on the device (played offline), not by the service
 };
 
 // One read of a board. When the service could not answer, ok is false, problem says why in
