@@ -126,7 +126,7 @@ std::string LeaderboardJson(const Scene& scene) {
     const SceneObject* screen = scene.FindObject("LeaderboardScreen");
     if (!screen || screen->IsDestroyed() || !screen->IsActive()) return "null";
     std::ostringstream out;
-    out << "{\"notice\":" << Quoted(text("LeaderboardNotice")) << ",\"yourRank\":" << Quoted(text("LeaderboardYourRank"))
+    out << "{\"title\":" << Quoted(text("LeaderboardTitle")) << ",\"notice\":" << Quoted(text("LeaderboardNotice")) << ",\"yourRank\":" << Quoted(text("LeaderboardYourRank"))
         << ",\"name\":" << Quoted(text("LeaderboardName"));
     for (const char* list : {"Row", "Around"}) {
         out << ",\"" << (list[0] == 'R' ? "rows" : "around") << "\":[";

@@ -225,8 +225,11 @@ TEST_F(OnlineBoardTest, ALostAnswerIsResentWithTheSameSubmitIdAndCountsOnce) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, kReportFail));
     EXPECT_EQ(service->acceptedSubmits, 1) << "the service took it; only its answer was lost";
     ASSERT_EQ(online().Queued().size(), 1u);
+    Settle();
+    EXPECT_EQ(service->Count("POST /v1/scores"), 1u) << "not at once";
 
-    games::OnlineAgain();
+    // No moment to send at comes; after a while it is tried again all the same.
+    clock += 6;
     Settle();
     EXPECT_TRUE(online().Queued().empty());
     EXPECT_EQ(service->acceptedSubmits, 1);
@@ -512,6 +515,7 @@ TEST_F(OnlineBoardTest, TheDailyDealIsTheDaysSeedAndItsScoreGoesToItsOwnBoard) {
     world->Press("LeaderboardSpanDaily");
     Settle();
     EXPECT_NE(service->requests.back().path.find("/v1/boards/daily/"), std::string::npos);
+    EXPECT_EQ(world->Text("LeaderboardTitle"), "Daily deal");
     EXPECT_EQ(Row("LeaderboardRow1"), "1. Player dev100 700");
     EXPECT_EQ(world->Find("LeaderboardDealtFilter"), nullptr) << "every daily game is the service's deal";
 }

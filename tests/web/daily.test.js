@@ -25,7 +25,8 @@ async function playDaily(page) {
 async function dailyBoard(page, shown, what) {
   await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
   await s.tapControl(page, "MenuLeaderboardButton", (t) => t.leaderboard, "the board");
-  return (await s.tapControl(page, "LeaderboardSpanDaily", (t) => t.leaderboard && shown(t.leaderboard), what)).leaderboard;
+  return (await s.tapControl(page, "LeaderboardSpanDaily", (t) => t.leaderboard && t.leaderboard.title === "Daily deal" && shown(t.leaderboard), what))
+    .leaderboard;
 }
 const hasRow = (board, name, score) => board.rows.some((row) => row.endsWith(" " + name + " " + score));
 
@@ -66,7 +67,7 @@ test("two players play the same daily deal, see each other on its board, and the
     }
     for (const [i, page] of players.entries()) {
       const other = 1 - i;
-      const board = await s.until(page, (t) => t.leaderboard && t.leaderboard.rows.length === 2, "the daily board");
+      const board = await s.until(page, (t) => t.leaderboard && t.leaderboard.title === "Daily deal" && t.leaderboard.rows.length === 2, "the daily board");
       assert.ok(hasRow(board.leaderboard, names[other], games[other].over.score), JSON.stringify(board.leaderboard));
       assert.ok(hasRow(board.leaderboard, names[i], games[i].over.score), JSON.stringify(board.leaderboard));
     }

@@ -201,16 +201,17 @@ module.exports.stored = stored;
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
 // removes the folder, and a test process that ends any other way takes it along. It replays
-// every game before it ranks it, as it does in service. `setClock(date)` sets the server's
+// every game before it ranks it, as it does in service (`options.replay` "off" takes scores
+// unreplayed). `setClock(date)` sets the server's
 // time (a Date, or null for the real time) through its clock file.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
-function startServer() {
+function startServer(options = {}) {
   if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
   const clockFile = path.join(data, "clock");
-  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--replay", "on", "--clock-file", clockFile],
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--replay", options.replay || "on", "--clock-file", clockFile],
     { stdio: ["ignore", "pipe", "pipe"] });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
   process.on("exit", stop);

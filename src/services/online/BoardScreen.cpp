@@ -160,7 +160,7 @@ void BoardScreen::Build() {
     SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
     SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1640}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    Text(panel, "LeaderboardTitle", {-170, 730, 0}, "Leaderboard", 80, Colors::White);
+    Text(panel, "LeaderboardTitle", {-170, 730, 0}, daily_ ? "Daily deal" : "Leaderboard", 80, Colors::White);
     if (!daily_) {
         // Above the tabs, apart from them by more than a thumb's target.
         Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", {330, 740, 0}, {320, 80}, "button_span");

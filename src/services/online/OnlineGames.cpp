@@ -15,6 +15,7 @@
 #include "services/MainThread.h"
 #include "services/online/BoardScreen.h"
 #include "services/online/LeaderboardApi.h"
+#include "services/standin/FrameTicker.h"
 #include "services/standin/LeaderboardStore.h"
 
 namespace {
@@ -47,6 +48,9 @@ BoardRequest BoardOf(std::string leaderboardId) {
 // A deal is handed to a game only while this much of its nonce's life is left: the game with
 // its fades, then the submit.
 constexpr double kDealLeastLife = 90;
+// Seconds before a send that got no answer is tried again; doubled each time up to the longest.
+constexpr double kRetryFirst = 5;
+constexpr double kRetryLongest = 120;
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -82,7 +86,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 struct OnlineGames::Core : std::enable_shared_from_this<Core> {
-    explicit Core(OnlineSetup s) : setup(std::move(s)) {
+    explicit Core(OnlineSetup s) : setup(std::move(s)), retryTicker([this] { return RetryTick(); }) {
         if (!setup.clock) setup.clock = SteadySeconds;
     }
 
@@ -95,6 +99,11 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
     bool startSeen = false;
 
     double holdUntil = 0;  // the service asked for a pause until then (steady seconds)
+    // A send that got no answer (a network coming back, an answer lost on the way) is tried
+    // again after a while, longer each time, while scores wait: a resend counts once.
+    double retryAt = 0;
+    int retries = 0;
+    FrameTicker retryTicker;
     bool sending = false;
     std::vector<std::function<void()>> afterSend;
     std::set<std::string> refused;  // submit ids the service turned down for good
@@ -257,6 +266,7 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
                 return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
             }
             Forget(sent);
+            retries = 0;
             Log::Info("Leaderboard: the score " + std::to_string(sent.score) + (sent.board == games::kDailyBoard ? " of the daily deal" : "") +
                       " reached " + setup.http->Describe());
             // An open screen shows the score that has just landed.
@@ -334,7 +344,21 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         OnlineRecords::SaveQueue(queue);
     }
 
+    bool RetryTick() {
+        if (queue.empty()) return false;
+        if (setup.clock() < retryAt) return true;
+        SendQueue(nullptr);
+        return false;
+    }
+
+    void RetryLater() {
+        retryAt = setup.clock() + std::min(kRetryLongest, kRetryFirst * std::pow(2.0, retries));
+        ++retries;
+        retryTicker.Wake();
+    }
+
     void StopSending(const Outcome& outcome) {
+        if ((outcome.kind == Kind::Unreachable || outcome.kind == Kind::Unreadable) && !queue.empty()) RetryLater();
         if (outcome.kind == Kind::Busy)
             Log::Info("Leaderboard: the service is busy; " + std::to_string(queue.size()) + " score(s) wait " +
                       std::to_string(static_cast<int>(std::ceil(outcome.retryAfter))) + " s");
