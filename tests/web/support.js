@@ -201,9 +201,10 @@ module.exports.stored = stored;
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
 // removes the folder, and a test process that ends any other way takes it along. It replays
-// every game before it ranks it, as it does in service (`options.replay` "off" takes scores
-// unreplayed). `setClock(date)` sets the server's
-// time (a Date, or null for the real time) through its clock file.
+// every submit's record (match3-replayer, two of them) before the score counts, as in service,
+// and the top entries keep their games; `{ replay: false }` takes scores unreplayed.
+// `setClock(date)` sets the server's time (a Date, or null for the real time) through its
+// clock file.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
@@ -211,7 +212,8 @@ function startServer(options = {}) {
   if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
   const clockFile = path.join(data, "clock");
-  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--replay", options.replay || "on", "--clock-file", clockFile],
+  const replay = options.replay === false ? ["--replay", "off"] : ["--replay", "on", "--replayers", "2"];
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--clock-file", clockFile].concat(replay),
     { stdio: ["ignore", "pipe", "pipe"] });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
   process.on("exit", stop);

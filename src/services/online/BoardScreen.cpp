@@ -51,9 +51,9 @@ Button* Row(SceneObject& panel, const std::string& name, float y, const games::B
     Text(row, name + "Name", {-290, 0, 0}, Shown(entry.name), 48, color, TextLabel::Align::Left);
     // A game dealt on the device (played offline) is marked: its deal was the player's own.
     if (entry.deviceDealt) Text(row, name + "Dealt", {-480, 0, 0}, "dev", 30, kDim, TextLabel::Align::Left);
-    Text(row, name + "Score", {watchable ? 300.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
+    Text(row, name + "Score", {watchable ? 285.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
     if (!watchable) return nullptr;
-    Button& watch = overlay::ButtonObject(row, name + "Watch", {410, 0, 0}, {170, 62}, "button_watch");
+    Button& watch = overlay::ButtonObject(row, name + "Watch", {385, 0, 0}, {150, 60}, "button_watch");
     watch.Object().Add<TextLabel>().text = "Watch";
     watch.Object().Find<TextLabel>()->fontSize = 36;
     return &watch;
