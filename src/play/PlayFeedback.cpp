@@ -50,6 +50,13 @@ int PlayFeedback::Launch(Vec3 at, const std::string& text, float fontSize, Color
     return static_cast<int>(slot - floats_.data());
 }
 
+Vec3 PlayFeedback::OnLayer(const Ref<SceneObject>& anchor) const {
+    const SceneObject* at = anchor.Get();
+    const SceneObject* on = layer.Get();
+    if (!at || !on) return {};
+    return at->WorldPosition() - on->WorldPosition();
+}
+
 void PlayFeedback::Credited(Vec2 world, int points, int combo, std::int32_t bonusMilliseconds) {
     Engine& engine = Engine::Current();
     if (!engine.framesSeen) return;
@@ -57,7 +64,7 @@ void PlayFeedback::Credited(Vec2 world, int points, int combo, std::int32_t bonu
     if (points > 0) Launch({canvas.x, canvas.y, 0}, "+" + std::to_string(points), 52, kPoints, RISE_DISTANCE);
     if (combo >= 2 && combo != comboShown_) {
         comboShown_ = combo;
-        Launch(comboPosition, "Combo x" + std::to_string(combo), 72, kCombo, RISE_DISTANCE * 0.5f);
+        Launch(OnLayer(comboAnchor), "Combo x" + std::to_string(combo), 72, kCombo, RISE_DISTANCE * 0.5f);
     }
     if (combo < 2) comboShown_ = 0;
     if (bonusMilliseconds > 0) {
@@ -68,7 +75,7 @@ void PlayFeedback::Credited(Vec2 world, int points, int combo, std::int32_t bonu
         const bool counting = bonusSince_ >= 0 && now - bonusSince_ < RISE_SECONDS && bonusSlot_ >= 0 &&
                               floats_[static_cast<std::size_t>(bonusSlot_)].startedAt >= 0;
         bonusSince_ = now;
-        bonusSlot_ = Launch(bonusPosition, SecondsText(bonusShown_), 44, kBonus, RISE_DISTANCE * 0.4f, counting ? bonusSlot_ : -1);
+        bonusSlot_ = Launch(OnLayer(bonusAnchor), SecondsText(bonusShown_), 44, kBonus, RISE_DISTANCE * 0.4f, counting ? bonusSlot_ : -1);
     }
 }
 

@@ -19,11 +19,12 @@ public:
     static constexpr float RISE_DISTANCE = 110;  // canvas units
     static constexpr std::int32_t WARNING_MILLISECONDS = 10000;
 
-    // Set on the scene: the layer the texts are laid on (canvas units around its origin), the
+    // Set on the scene: the layer the texts are laid on (canvas units around its origin), where
+    // the combo's and the bonus time's texts start (the layer's origin without one), the
     // warning's seconds, and the bar's frame that pulses with them.
     Ref<SceneObject> layer;
-    Vec3 comboPosition{};
-    Vec3 bonusPosition{};
+    Ref<SceneObject> comboAnchor;
+    Ref<SceneObject> bonusAnchor;
     Ref<TextLabel> warningText;
     Ref<UiImage> barFrame;
 
@@ -42,6 +43,8 @@ private:
     };
     // Starts a text rising from `at` (in the slot `reuse` if given); returns its slot.
     int Launch(Vec3 at, const std::string& text, float fontSize, Color colour, float rise, int reuse = -1);
+    // Where an anchor stands on the layer.
+    Vec3 OnLayer(const Ref<SceneObject>& anchor) const;
     void ShowWarning(std::int32_t remain, bool playing);
     // seconds: the whole seconds the warning shows, -1 while there is none.
     void PaintWarning(std::int32_t remain, int seconds);

@@ -67,5 +67,17 @@ void BuildMenuScene(Scene& scene) {
 
     BuildItemPopup(scene, canvas, item);
     BuildFader(scene, canvas, shell);
-    FinishCanvas(canvas);
+    // On a screen wider than tall: the title, logos and hearts on the left, what is pressed on
+    // the right, the leaderboard and more apps in the lower corners, exit in the upper one.
+    FinishCanvas(canvas, {{"Title", {-500, 440, 0}},
+                          {"LiteLogo", {-500, 200, 0}},
+                          {"RLogo", {-500, 200, 0}},
+                          {"Hearts", {-500, -100, 0}},
+                          {"PlayButton", {500, 330, 0}},
+                          {"MixItem", {500, 80, 0}},
+                          {"Switches", {500, -450, 0}},
+                          {"LeaderboardButton", {-850, -560, 0}},
+                          {"MenuLeaderboardButton", {-850, -560, 0}},
+                          {"MoreAppsButton", {850, -560, 0}},
+                          {"ExitButton", {880, 580, 0}}});
 }

@@ -2,6 +2,7 @@
 
 #include "common/TouchTargets.h"
 #include "engine/Audio.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
@@ -16,6 +17,7 @@
 #include "shell/GameManager.h"
 #include "shell/SFXManager.h"
 #include "shell/SpriteSwapper.h"
+#include "shell/WideLayout.h"
 
 namespace shellparts {
 namespace {
@@ -106,7 +108,9 @@ void BuildLeaderboardButton(Scene& scene, SceneObject& canvas, GameManager& shel
 ItemManager& BuildItemNode(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position) {
     SceneObject& node = scene.CreateObject("MixItem", &canvas);
     node.localPosition = position;
-    BuildImage(scene, "ItemIcon", node, {-60, 0, 0}, {90, 90}, "item_mix");
+    // A count, not a control: the item's bare sign, then "x" and the number.
+    BuildImage(scene, "ItemIcon", node, {-70, 0, 0}, {90, 90}, "item_mix_icon");
+    BuildLabel(scene, "ItemTimes", node, {-5, -4, 0}, "x", 40);
     BuildLabel(scene, "ItemCount", node, {40, 0, 0}, "", 56);
 
     auto& item = node.Add<ItemManager>();
@@ -158,12 +162,22 @@ void BuildFader(Scene& scene, SceneObject& canvas, GameManager& shell) {
     shell.faderImg = &image;
 }
 
-void FinishCanvas(SceneObject& canvas) {
+void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide) {
     for (const std::string& last : {kItemPopup, kFader}) {
         if (SceneObject* object = canvas.FindChild(last)) {
             object->SetParent(nullptr);
             object->SetParent(&canvas);
         }
+    }
+    // Before the CanvasManager, which decides on the reference shape this leaves.
+    auto& layout = canvas.Add<WideLayout>();
+    layout.wideReference = kWideReference;
+    layout.wideHitScale = kWideThumbTarget / kThumbTarget;
+    for (const WidePlace& place : wide) {
+        if (SceneObject* object = canvas.GetScene().FindObject(place.name))
+            layout.Place(*object, place.at, place.scale);
+        else
+            Log::Error(std::string("the wide layout names no object of the scene: ") + place.name);
     }
     auto& manager = canvas.Add<CanvasManager>();
     manager.cvScaler = canvas.Find<CanvasScaler>();

@@ -2,6 +2,7 @@
 // The pieces of the shell that both scenes carry: the managers (shell with its music, sound
 // effects, advertising), the switch buttons, the item node and its popup, the logos, the
 // leaderboard button and the fader. Each builder wires its part to the shell.
+#include <initializer_list>
 #include <string>
 
 #include "engine/Math.h"
@@ -37,8 +38,16 @@ ItemManager& BuildItemNode(Scene& scene, SceneObject& canvas, GameManager& shell
 void BuildItemPopup(Scene& scene, SceneObject& canvas, ItemManager& item);
 // Opaque and shown when the scene opens, so that it fades in.
 void BuildFader(Scene& scene, SceneObject& canvas, GameManager& shell);
+// Where an object of the scene (found by its name) stands on a screen wider than tall.
+struct WidePlace {
+    const char* name;
+    Vec3 at;
+    float scale = 1;
+};
 // The popup and then the fader draw over everything else on the canvas (and take presses
-// first); the canvas keeps its layout whole on any screen.
-void FinishCanvas(SceneObject& canvas);
+// first); the canvas keeps its layout whole on any screen, rearranged on a wide one into a
+// layout of the shape kWideReference with the objects placed as `wide` says.
+inline constexpr Vec2 kWideReference{2000, 1400};
+void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide);
 
 }  // namespace shellparts

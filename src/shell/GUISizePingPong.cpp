@@ -1,6 +1,11 @@
 #include "shell/GUISizePingPong.h"
 
-void GUISizePingPong::OnCreate() { rectTransform = &Object(); }
+#include "engine/ui/UiImage.h"
+
+void GUISizePingPong::OnCreate() {
+    rectTransform = &Object();
+    if (auto* image = Object().Find<UiImage>()) image->scaledFromOnePicture = true;
+}
 
 void GUISizePingPong::OnEnabled() { StartRoutine(PingPongSize()); }
 

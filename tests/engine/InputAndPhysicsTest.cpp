@@ -1,60 +1,22 @@
-// Ray casts, pointer routing to colliders and UI, the animated button, and tweens.
+// Ray casts, pointer routing to colliders, focus, and tweens.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "backends/headless/HeadlessBackend.h"
-#include "engine/Physics.h"
-#include "engine/Scene.h"
+#include "engine/PointerWorld.h"
 #include "engine/Tween.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/LayoutRect.h"
-#include "engine/ui/UiImage.h"
 
 namespace {
-std::vector<std::string> g_events;
-
-class PointerProbe : public Component {
-public:
-    void OnPointerPress(const PointerEvent& e) override { Note("press", e); }
-    void OnPointerDrag(const PointerEvent& e) override { Note("drag", e); }
-    void OnPointerRelease(const PointerEvent& e) override { Note("release", e); }
-
-private:
-    void Note(const char* what, const PointerEvent& e) {
-        g_events.push_back(Object().name + " " + what + " " + std::to_string(static_cast<int>(e.screenPosition.x)));
-    }
-};
-
-SceneObject& Box(Scene& scene, const std::string& name, Vec2 at, float size = 80) {
-    SceneObject& object = scene.CreateObject(name);
-    object.localPosition = {at.x, at.y, 0};
-    object.Add<BoxCollider>().size = {size, size};
-    object.Add<PointerProbe>();
-    return object;
-}
-
-class InputTest : public ::testing::Test {
-protected:
-    InputTest() {
-        g_events.clear();
-        backend.engine().Scenes().Register("S", [](Scene&) {});
-        backend.engine().Scenes().LoadNow("S");
-        scene = backend.engine().Scenes().Active();
-    }
-    HeadlessBackend backend;
-    Scene* scene = nullptr;
-};
+using InputTest = PointerWorld;
 }  // namespace
 
 TEST_F(InputTest, RayCastSkipsTheColliderItStartsInAndFindsTheNearest) {
-    SceneObject& centre = Box(*scene, "centre", {0, 0});
-    Box(*scene, "right", {100, 0});
-    Box(*scene, "far right", {200, 0});
-    Box(*scene, "diagonal", {100, 100});
-    Box(*scene, "up", {0, 100});
+    SceneObject& centre = Box("centre", {0, 0});
+    Box("right", {100, 0});
+    Box("far right", {200, 0});
+    Box("diagonal", {100, 100});
+    Box("up", {0, 100});
     struct Case {
         Vec2 direction;
         const char* expected;
@@ -74,8 +36,8 @@ TEST_F(InputTest, RayCastSkipsTheColliderItStartsInAndFindsTheNearest) {
 }
 
 TEST_F(InputTest, PressDragAndReleaseGoToThePressedObjectWhereverThePointerMoves) {
-    Box(*scene, "a", {0, 0});
-    Box(*scene, "b", {100, 0});
+    Box("a", {0, 0});
+    Box("b", {100, 0});
     Vec2 centre{640, 960};
     backend.PointerDown(centre);
     backend.Frame();
@@ -85,42 +47,7 @@ TEST_F(InputTest, PressDragAndReleaseGoToThePressedObjectWhereverThePointerMoves
     backend.PointerUp(centre + Vec2{150, 0});
     backend.Frame();
     backend.Frame();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"a press 640", "a drag 740", "a drag 740", "a release 790"}));
-}
-
-TEST_F(InputTest, UiButtonTakesThePressBeforeTheWorldAndAnimatedButtonFiresLaterOnce) {
-    Box(*scene, "under", {0, 0});
-    SceneObject& canvas = scene->CreateObject("canvas");
-    canvas.Add<Canvas>();
-    SceneObject& buttonObject = scene->CreateObject("button", &canvas);
-    buttonObject.Add<LayoutRect>().size = {200, 100};
-    auto& button = buttonObject.Add<AnimatedButton>();
-    int clicks = 0;
-    std::uint64_t clickedAt = 0;
-    button.onClick.Add([&] {
-        ++clicks;
-        clickedAt = backend.engine().FrameCount();
-    });
-
-    backend.Tap(buttonObject);  // the release lands on the last frame of the tap
-    std::uint64_t releasedAt = backend.engine().FrameCount();
-    EXPECT_EQ(button.LastTrigger(), "Pressed");
-    backend.Tap(buttonObject);  // blocked
-    backend.RunFor(1.0);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(clickedAt, releasedAt + 6) << "0.1 s at 60 frames per second";
-    EXPECT_FALSE(button.IsBlocked());
-    backend.Tap(buttonObject);
-    backend.RunFor(0.2);
-    EXPECT_EQ(clicks, 2);
-    EXPECT_TRUE(g_events.empty()) << "the collider under the button got nothing";
-
-    SceneObject& modal = scene->CreateObject("modal", &canvas);
-    modal.Add<LayoutRect>().size = {2000, 2000};
-    modal.Add<UiImage>().blocksPointer = true;
-    backend.Tap(buttonObject);
-    backend.RunFor(1.0);
-    EXPECT_EQ(clicks, 2) << "a blocking panel over the button swallows the press";
+    EXPECT_EQ(events, (std::vector<std::string>{"a press 640", "a drag 740", "a drag 740", "a release 790"}));
 }
 
 TEST(Tween, InBackOvershootsBackwardsThenLandsExactlyAndCompletesOnce) {
@@ -145,7 +72,7 @@ TEST(Tween, InBackOvershootsBackwardsThenLandsExactlyAndCompletesOnce) {
 }
 
 TEST_F(InputTest, LosingFocusEndsAHeldPressSoTheNextOneIsTaken) {
-    Box(*scene, "a", {0, 0});
+    Box("a", {0, 0});
     Vec2 centre{640, 960};
     backend.PointerDown(centre);
     backend.Frame();
@@ -154,5 +81,5 @@ TEST_F(InputTest, LosingFocusEndsAHeldPressSoTheNextOneIsTaken) {
     backend.Focus(true);
     backend.PointerDown(centre + Vec2{10, 0});
     backend.Frame();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"a press 640", "a release 640", "a press 650"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"a press 640", "a release 640", "a press 650"}));
 }

@@ -222,29 +222,102 @@ test("every control has a thumb's target, apart from the others, on a 320-point 
     expectThumbSized(await targets(page), "a game");
   }));
 
+// Every control and the board lie inside the safe area (insets in CSS px) and above the
+// banner, whose text clears the home indicator.
+async function expectInsideTheSafeArea(page, insets, where) {
+  const t = await s.state(page);
+  const view = await page.evaluate(() => [innerWidth, innerHeight]);
+  const cssX = (x) => (x / t.screen[0]) * view[0], cssY = (y) => (1 - y / t.screen[1]) * view[1];
+  const bannerTop = cssY(t.banner[3]), bannerBottom = cssY(t.banner[1]);
+  assert.ok(bannerBottom <= view[1] - insets.bottom + 0.5, where + ": the banner's text clears the home indicator (" + bannerBottom + ")");
+  for (const [name, [l, b, r, top]] of Object.entries(t.hitAreas)) {
+    if (name.startsWith("HouseAd")) continue;
+    assert.ok(cssY(top) >= insets.top - 0.5, where + ": " + name + " clears the notch");
+    assert.ok(cssX(l) >= insets.left - 0.5 && cssX(r) <= view[0] - insets.right + 0.5, where + ": " + name + " keeps inside the sides");
+    assert.ok(cssY(b) <= bannerTop + 0.5, where + ": " + name + " lies above the banner");
+  }
+  if (t.boardRect) assert.ok(cssY(t.boardRect[1]) <= bannerTop + 0.5, where + ": the board lies above the banner");
+}
+
+async function openWithInsets(browser, url, viewport, insets) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+  await page.goto(url, { waitUntil: "load" });
+  await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+  await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.banner, "the Menu with its banner");
+  return page;
+}
+
 test("the layout keeps inside the notch's and the home indicator's insets, and nothing lies under the banner", () =>
   withBrowser({}, async ({ server, browser }) => {
-    const page = await browser.newPage();
-    await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
-    await page.goto(server.url, { waitUntil: "load" });
-    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
-    await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.banner, "the Menu with its banner");
-    const check = async (where) => {
-      const t = await s.state(page);
-      const view = await page.evaluate(() => [innerWidth, innerHeight]);
-      const cssY = (y) => (1 - y / t.screen[1]) * view[1];
-      const bannerTop = cssY(t.banner[3]), bannerBottom = cssY(t.banner[1]);
-      assert.ok(bannerBottom <= view[1] - 34 + 0.5, where + ": the banner's text clears the home indicator (" + bannerBottom + ")");
-      for (const [name, [, b, , top]] of Object.entries(t.hitAreas)) {
-        if (name.startsWith("HouseAd")) continue;
-        assert.ok(cssY(top) >= 47 - 0.5, where + ": " + name + " clears the notch");
-        assert.ok(cssY(b) <= bannerTop + 0.5, where + ": " + name + " lies above the banner");
-      }
-      if (t.boardRect) assert.ok(cssY(t.boardRect[1]) <= bannerTop + 0.5, where + ": the board lies above the banner");
-    };
-    await check("the Menu");
+    const insets = { top: 47, bottom: 34, left: 0, right: 0 };
+    const page = await openWithInsets(browser, server.url, s.phone, insets);
+    await expectInsideTheSafeArea(page, insets, "the Menu");
     await s.startGame(page);
-    await check("a game");
+    await expectInsideTheSafeArea(page, insets, "a game");
+  }));
+
+test("in landscape the head-up display stands beside the board, whose tiles are large", { timeout: 60000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    // A phone on its side, its notch to the left, and a tablet; the tall layout gave them
+    // tiles of 28 and 52 CSS px.
+    const shapes = [
+      { viewport: { ...s.phone, width: 844, height: 390, isLandscape: true }, insets: { top: 0, bottom: 21, left: 47, right: 47 }, tile: 32 },
+      { viewport: { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+        insets: { top: 0, bottom: 0, left: 0, right: 0 }, tile: 64 },
+    ];
+    for (const { viewport, insets, tile } of shapes) {
+      const where = viewport.width + "x" + viewport.height;
+      const page = await openWithInsets(browser, server.url, viewport, insets);
+      await expectInsideTheSafeArea(page, insets, where + " the Menu");
+      expectThumbSized(await targets(page), where + " the Menu");
+      await s.startGame(page);
+      await expectInsideTheSafeArea(page, insets, where + " a game");
+      const t = await s.state(page);
+      const found = await targets(page);
+      expectThumbSized(found, where + " a game");
+      const view = await page.evaluate(() => [innerWidth, innerHeight]);
+      const [l, b, r, top] = t.boardRect;
+      const board = [(l / t.screen[0]) * view[0], (1 - top / t.screen[1]) * view[1], (r / t.screen[0]) * view[0], (1 - b / t.screen[1]) * view[1]];
+      const edge = (board[2] - board[0]) / t.board[0].length;
+      assert.ok(edge >= tile, where + ": tiles of " + edge.toFixed(1) + " CSS px");
+      for (const [name, [cl, , cr]] of Object.entries(found))
+        assert.ok(cr <= board[0] || cl >= board[2], where + ": " + name + " lies beside the board");
+      await page.close();
+    }
+  }));
+
+test("on a slow phone a fade lasts its 25 steps' time, and a game's clock is nearly whole when it first takes a swipe", { timeout: 90000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+    // What every frame shows from here on: the scene, its fader, the game's clock.
+    await page.evaluate(() => {
+      window.fadeSeen = [];
+      const look = () => {
+        const t = window.match3State();
+        window.fadeSeen.push({ at: performance.now(), scene: t.scene, fading: t.fading, clock: t.clockMs });
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await s.tapControl(page, "PlayButton", (t) => t.scene === "Game", "the Game scene");
+    const rest = await s.until(page, (t) => t.scene === "Game" && !t.fading && t.playState === 1 && !t.busy && t.swap, "a game at rest", 30000);
+    await s.swipe(page, rest.swap.from, rest.swap.to);
+    await s.until(page, (t) => t.moves < 5, "the first swipe taken", 30000);
+    const seen = await page.evaluate(() => window.fadeSeen);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    const fadingIn = seen.filter((f) => f.scene === "Game" && f.fading);
+    const open = seen.find((f) => f.scene === "Game" && !f.fading);
+    assert.ok(fadingIn.length > 1 && open, "the game faded in: " + JSON.stringify(seen.slice(-5)));
+    // The game's clock runs from the scene's start, under the fade: what it lost is the
+    // fade-in's length, 25 steps of 0.02 s, stretched by a long frame or two at most (not
+    // the seconds of a step to each slow frame), and never cut short.
+    const seconds = (60000 - open.clock) / 1000;
+    assert.ok(seconds >= 0.45 && seconds <= 1, "the fade-in took " + seconds.toFixed(2) + " s over " + fadingIn.length + " frames");
+    assert.ok(open.clock >= 59000, "the clock read " + open.clock + " ms as the fade lifted and swipes were first taken");
   }));

@@ -32,6 +32,8 @@ async function game(browser, url, viewport, file) {
     await s.swipe(page, at.swap.from, at.swap.to);
     await s.until(page, (t) => t.score > 0 && !t.busy, "a first move scored");
     await page.screenshot({ path: path.join(out, "web-game.png") });
+    // One tab holds the game at a time: the next one plays only once this one is gone.
+    await page.close();
     await game(browser, server.url, { width: 768, height: 1024, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, "web-tablet.png");
     await game(browser, server.url, { ...s.phone, width: 844, height: 390, isLandscape: true }, "web-landscape.png");
   } finally {

@@ -1,6 +1,6 @@
 #include "backends/native/HttpWorker.h"
 
-#include <httplib.h>
+#include "backends/native/HttpExchange.h"
 
 #include <cctype>
 #include <charconv>
@@ -101,35 +101,7 @@ void HttpWorker::Run() {
 }
 
 net::HttpResponse HttpWorker::Exchange(const net::HttpRequest& request) {
-    // An https address has its certificate checked against the system's authorities.
-    httplib::Client client(address_.Origin());
-    client.set_connection_timeout(kConnectSeconds, 0);
-    client.set_read_timeout(kAnswerSeconds, 0);
-    client.set_write_timeout(kAnswerSeconds, 0);
-    httplib::Request req;
-    req.method = request.method;
-    req.path = address_.prefix + request.path;
-    for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
-    if (!request.body.empty() || request.method != "GET") {
-        req.body = request.body;
-        req.set_header("Content-Type", "application/json");
-    }
-    net::HttpResponse answer;
-    httplib::Result result = client.send(req);
-    if (!result) {
-        answer.failure = "no answer from " + address_.Url() + " (" + httplib::to_string(result.error()) + ")";
-        return answer;
-    }
-    answer.status = result->status;
-    answer.body = result->body;
-    if (result->has_header("Retry-After")) {
-        const std::string value = result->get_header_value("Retry-After");
-        double seconds = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        (void)end;
-        if (ec == std::errc() && seconds >= 0) answer.retryAfter = seconds;
-    }
-    return answer;
+    return ExchangeOnce(address_, request, ExchangeLimits{kConnectSeconds, kAnswerSeconds});
 }
 
 }  // namespace native

@@ -1,9 +1,10 @@
 #pragma once
-// Text through SDL2_ttf: one font file, opened once and set to each pixel size a line is
-// rendered at, and the rendered lines kept while they are in use (a score changes a few times
-// a second; a caption never does) and never more than MaxLines() of them. A font opened at
-// each size kept a face of its own, some 200 KB each: a swelling warning or a rising text
-// opened dozens.
+// Text rasterised by our own code (stb_truetype) from one font file, mapped into memory once
+// (only the pages of the glyphs drawn are ever read), each line rendered whole at its pixel
+// size and kept while it is in use (a score changes a few times a second; a caption never
+// does), never more than MaxLines() of them. A font library with its shaping and its
+// dependencies had been some 2.5 MB of the game's memory at launch, for lines of Latin text
+// and digits.
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -18,7 +19,6 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
-typedef struct _TTF_Font TTF_Font;
 
 class FontError : public std::runtime_error {
 public:
@@ -40,7 +40,7 @@ public:
     void EndFrame();
     // How many rendered lines and opened fonts are kept now.
     std::size_t LineCount() const { return lines_.size(); }
-    std::size_t FontCount() const { return font_ ? 1 : 0; }
+    std::size_t FontCount() const { return 1; }
     static std::size_t MaxLines();
 
     static const char* DefaultFontPath();
@@ -51,13 +51,12 @@ private:
         int width = 0, height = 0;
         std::uint64_t lastUsed = 0;
     };
-    TTF_Font* FontOfSize(int pixels);
     const Line* Render(const std::string& text, int pixels, TextLabel::Align align);
 
     SDL_Renderer* renderer_;
     std::string path_;
-    TTF_Font* font_ = nullptr;
-    int fontPixels_ = 0;
+    struct Font;  // the mapped file and the rasteriser's view of it
+    Font* font_ = nullptr;
     // Looked up by a view of the text, so a frame's look-ups copy no strings.
     std::map<std::tuple<std::string, int, int>, Line, std::less<>> lines_;
     std::uint64_t frame_ = 0;

@@ -119,8 +119,13 @@ void SceneDrawer::DrawCanvasNode(Engine& engine, const SceneObject& object, Tran
             colour = {colour.r * kDisabledTint.r, colour.g * kDisabledTint.g, colour.b * kDisabledTint.b, colour.a * kDisabledTint.a};
         Quad quad{centre, toPixels(size)};
         bool captioned = parts.label != nullptr;
+        // A picture whose size changes all the time is painted at its object's own scale of 1
+        // and drawn scaled: one picture for all of a pulse's sizes.
+        Vec2 scale{1, 1};
+        if (image->scaledFromOnePicture && object.localScale.x != 0 && object.localScale.y != 0)
+            scale = {std::fabs(object.localScale.x), std::fabs(object.localScale.y)};
         if (image->sprite)
-            DrawPicture(image->sprite->Name(), quad, colour, image->fill, captioned);
+            DrawPicture(image->sprite->Name(), quad, colour, image->fill, captioned, scale);
         else
             DrawPlain(quad, colour, image->fill);
     }
@@ -144,7 +149,7 @@ bool SceneDrawer::IsSolid(const std::string& spriteName) {
     return it->second;
 }
 
-void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned) {
+void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned, Vec2 scale) {
     if (colour.a <= 0 || fill <= 0) return;
     if (IsSolid(spriteName)) {
         DrawPlain(quad, colour, fill);
@@ -153,16 +158,21 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     fill = std::min(fill, 1.0f);
     int w = static_cast<int>(std::lround(std::fabs(quad.size.x))), h = static_cast<int>(std::lround(std::fabs(quad.size.y)));
     if (w < 1 || h < 1) return;
-    SizedPicture picture = art_.SpriteToDraw(spriteName, w, h, captioned);
+    SizedPicture picture =
+        scale.x == 1 && scale.y == 1
+            ? art_.SpriteToDraw(spriteName, w, h, captioned)
+            : art_.SpriteToDraw(spriteName, static_cast<int>(std::lround(std::fabs(quad.size.x) / scale.x)),
+                                static_cast<int>(std::lround(std::fabs(quad.size.y) / scale.y)), captioned);
     if (!picture.texture) return;
     float fw = std::fabs(quad.size.x);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
     // the copy is crisp, and exact however a repaint of part of the screen clips it. Its
-    // place follows from its whole size and its filled width from the same width as any
-    // overlay sized by the fill, so that a shrinking picture (the timer bar and its glow)
-    // moves on screen only when its drawn width changes by a pixel.
+    // left edge is its rectangle's on the nearest pixel, and its filled width the same width
+    // as any overlay sized by the fill and kept on the same left edge, so that a shrinking
+    // picture (the timer bar and its shine) moves on screen only when its drawn width
+    // changes by a pixel.
     int shown = std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w);
-    PixelRectF dst{std::round(quad.centre.x - static_cast<float>(w) * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
+    PixelRectF dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
                    static_cast<float>(shown), static_cast<float>(h)};
     // A picture painted at another size is drawn scaled: the same part of it.
     PixelRect src{0, 0, shown, h};

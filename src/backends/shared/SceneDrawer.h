@@ -39,7 +39,8 @@ private:
     Vec2 ToOutput(Vec2 screen) const;
     void CollectWorld(Engine& engine, const Scene& scene);
     void DrawCanvasNode(Engine& engine, const SceneObject& object, Transform transform);
-    void DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned = false);
+    // `scale` is how much larger the quad is drawn than the picture is painted (1: at its size).
+    void DrawPicture(const std::string& spriteName, Quad quad, Color colour, float fill, bool captioned = false, Vec2 scale = {1, 1});
     void DrawPlain(Quad quad, Color colour, float fill);
 
     DrawList list_;

@@ -11,4 +11,7 @@ public:
     Color color = Colors::White;
     float fill = 1.0f;           // 0..1, from the left
     bool blocksPointer = false;  // a modal panel or the fader swallows presses behind it
+    // Its object's own scale changes all the time (a pulse): one picture, painted as at a
+    // scale of 1, is drawn scaled to each size, rather than a picture painted for each.
+    bool scaledFromOnePicture = false;
 };

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "backends/native/HttpExchange.h"
 #include "backends/native/HttpWorker.h"
 
 namespace {
@@ -23,6 +24,14 @@ public:
             response.status = 429;
             response.set_header("Retry-After", "12");
             response.set_content("{}", "application/json");
+        });
+        server.Get("/v1/chunked", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+                sink.write("{\"top\":", 7);
+                sink.write("[1,2]}", 6);
+                sink.done();
+                return true;
+            });
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -68,6 +77,58 @@ TEST(ServiceThreadsHttp, RequestsGoFromTheWorkerWithTheirHeadersAndBodyAndAnswer
     net::HttpResponse busy = Exchange(prefixed, {"GET", "/v1/busy", "", {}});
     EXPECT_EQ(busy.status, 429);
     EXPECT_EQ(busy.retryAfter, 12.0);
+}
+
+TEST(ServiceThreadsHttp, AChunkedAnswerComesBackWhole) {
+    HttpServerOnAFreePort server;
+    native::HttpWorker worker(Address("http://127.0.0.1:" + std::to_string(server.port)));
+    net::HttpResponse top = Exchange(worker, {"GET", "/v1/chunked", "", {}});
+    EXPECT_EQ(top.status, 200);
+    EXPECT_EQ(top.body, R"({"top":[1,2]})");
+}
+
+TEST(ServiceThreadsHttp, AnHttpsServerWhoseCertificateNoAuthoritySignedIsRefused) {
+    // A certificate of its own (tests/data/tls: made for this test alone, its key no secret).
+    httplib::SSLServer server(MATCH3_TEST_DATA "/tls/self-signed.crt", MATCH3_TEST_DATA "/tls/self-signed.key");
+    server.Get("/v1/anything", [](const httplib::Request&, httplib::Response& response) { response.set_content("{}", "application/json"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    native::HttpWorker worker(Address("https://127.0.0.1:" + std::to_string(port)));
+    net::HttpResponse none = Exchange(worker, {"GET", "/v1/anything", "", {}});
+    server.stop();
+    serving.join();
+    EXPECT_FALSE(none.Reached());
+    EXPECT_NE(none.failure.find("certificate was refused"), std::string::npos) << none.failure;
+}
+
+TEST(ServiceThreadsHttp, AnswersAreReadByTheirLengthOrChunksAndACutOrForeignOneIsRefused) {
+    struct Case {
+        const char* raw;
+        int status;  // 0: refused
+        const char* bodyOrProblem;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", 200, "{}"},
+        {"HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello and more", 200, "hello"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", 200, "abc0123456789"},
+        {"HTTP/1.0 404 Not Found\r\n\r\nuntil closed", 404, "until closed"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", 0, "the answer ended inside its body"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 0, "the answer ended inside its body"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 0, "the answer's chunks are broken"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", 0, "the answer's length is not a number"},
+        {"HTTP/1.1 200 OK\r\nContent-Le", 0, "the answer ended inside its headers"},
+        {"SSH-2.0-OpenSSH\r\n\r\n", 0, "the answer is not HTTP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        net::HttpResponse answer;
+        std::string problem;
+        const bool read = native::ParseAnswer(c.raw, answer, problem);
+        EXPECT_EQ(read, c.status != 0);
+        EXPECT_EQ(read ? answer.status : 0, c.status);
+        EXPECT_EQ(read ? answer.body : problem, c.bodyOrProblem);
+    }
 }
 
 TEST(ServiceThreadsHttp, AServiceThatIsNotThereIsAnAnswerOfNoneWithTheReason) {

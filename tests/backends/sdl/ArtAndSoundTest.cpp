@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/shared/Art.h"
 #include "backends/sdl/MixerAudio.h"
@@ -145,6 +148,36 @@ TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
     synth::Samples music = synth::Music();
     EXPECT_GT(music.size() / 2, static_cast<std::size_t>(synth::kMusicRate * 10));
     EXPECT_EQ(music.size() % 2, 0u);
+}
+
+// The music made as it plays is the held loop, frame for frame, however the blocks are cut,
+// across its seam and round again; and mixed, it sounds as the held loop mixed.
+TEST(Synth, TheStreamedMusicIsTheHeldLoopFrameForFrame) {
+    const synth::Samples held = synth::Music();
+    const std::size_t loop = held.size() / 2, frames = loop * 2 + 777;
+    synth::MusicStream stream;
+    std::vector<std::int16_t> made(frames * 2);
+    const std::size_t blocks[] = {1024, 1, 333, 4096};
+    for (std::size_t done = 0, b = 0; done < frames; ++b) {
+        const std::size_t n = std::min(blocks[b % 4], frames - done);
+        stream.Next(made.data() + done * 2, n);
+        done += n;
+    }
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) differ += made[i] != held[i % held.size()];
+    EXPECT_EQ(differ, 0u);
+
+    MixerAudio::Sound whole{held, synth::kRate / synth::kMusicRate};
+    MixerAudio::Voice voice{&whole, 0, true, 40, nullptr};
+    MixerAudio::MusicVoice music{std::make_unique<synth::MusicStream>(), nullptr, 40, {}, 0, {}, {}, 0, false};
+    std::vector<std::int32_t> fromHeld(2 * 2048), fromStream(2 * 2048);
+    for (std::size_t mixed = 0; mixed < loop * 2 + 4096; mixed += 2048) {
+        std::fill(fromHeld.begin(), fromHeld.end(), 0);
+        std::fill(fromStream.begin(), fromStream.end(), 0);
+        MixerAudio::MixVoice(voice, fromHeld.data(), 2048);
+        MixerAudio::MixMusic(music, fromStream.data(), 2048);
+        ASSERT_EQ(fromStream, fromHeld) << "output frames from " << mixed;
+    }
 }
 
 // Through SDL's silent audio driver: music loops until its source stops it.

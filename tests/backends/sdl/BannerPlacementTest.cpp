@@ -77,8 +77,9 @@ TEST(BannerPlacement, NothingOfThePlayLiesUnderTheBannerOnAnyShape) {
     struct Shape {
         int width, height;
     };
-    // A tall phone, the squatter shapes a tablet and a landscape window have, and between.
-    for (Shape shape : {Shape{390, 844}, Shape{390, 585}, Shape{768, 1024}, Shape{1280, 720}}) {
+    // A tall phone, the squatter shapes a tablet and a landscape window have, and between;
+    // a phone and a tablet on their sides.
+    for (Shape shape : {Shape{390, 844}, Shape{390, 585}, Shape{768, 1024}, Shape{1280, 720}, Shape{844, 390}, Shape{1024, 768}}) {
         for (const std::string& scene : {kMenuScene, kGameScene}) {
             SCOPED_TRACE(scene + " " + std::to_string(shape.width) + "x" + std::to_string(shape.height));
             ClassWide::ResetAll();

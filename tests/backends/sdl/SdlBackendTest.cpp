@@ -208,13 +208,15 @@ TEST(SdlBackend, ResizingTheWindowFlipsTheCanvasMatch) {
         world.Frames(2);
         EXPECT_EQ(scaler->matchFactor, shape.factor) << shape.width << "x" << shape.height;
         EXPECT_EQ(world.engine().ScreenWidth() > world.engine().ScreenHeight(), shape.width > shape.height);
-        // The whole reference layout stays on screen either way, beside the banner's band,
-        // and fills it one way.
+        // The whole reference layout (the wide one on a wide window) stays on screen either
+        // way, beside the banner's band, and fills it one way.
         const ScreenArea area = world.engine().LayoutArea();
         const float scale = world.engine().CanvasScale();
-        EXPECT_LE(1280 * scale, area.size.x + 0.5f);
-        EXPECT_LE(1920 * scale, area.size.y + 0.5f);
-        EXPECT_NEAR(std::max(1280 * scale / area.size.x, 1920 * scale / area.size.y), 1.0f, 0.01f);
+        const Vec2 reference = scaler->referenceResolution;
+        EXPECT_EQ(reference.x > reference.y, area.size.x > area.size.y);
+        EXPECT_LE(reference.x * scale, area.size.x + 0.5f);
+        EXPECT_LE(reference.y * scale, area.size.y + 0.5f);
+        EXPECT_NEAR(std::max(reference.x * scale / area.size.x, reference.y * scale / area.size.y), 1.0f, 0.01f);
     }
 }
 
