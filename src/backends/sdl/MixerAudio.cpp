@@ -21,7 +21,15 @@ constexpr Uint16 kBufferFrames = 2048;
 constexpr double kMostAheadSeconds = 3.0;
 }  // namespace
 
-MixerAudio::MixerAudio() {
+MixerAudio::MixerAudio(OpenWhen when) {
+    if (when == OpenWhen::Now)
+        Open();
+    else
+        openDue_ = true;
+}
+
+void MixerAudio::Open() {
+    openDue_ = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
         return;
@@ -179,6 +187,7 @@ bool MixerAudio::Start(const void* source, const Sound& sound, bool loop) {
 }
 
 void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
+    if (openDue_ && loop) pendingLoops_.Wait(source, clip.Name());
     if (!device_) return;
     if (loop) {
         Stop(source);
@@ -189,6 +198,13 @@ void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
 }
 
 void MixerAudio::Update() {
+    if (openDue_) {
+        // The first frame has been shown by the second call.
+        if (++updates_ < 2) return;
+        updates_ = 0;
+        Open();
+        if (!device_) pendingLoops_ = PendingLoops();
+    }
     // The first frame has been shown by the second call; now the silent machine's sound goes.
     if (silentToQuit_ && ++updates_ == 2) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -217,8 +233,8 @@ bool MixerAudio::StartLoop(const void* source, const std::string& clip) {
 }
 
 void MixerAudio::Stop(const void* source) {
-    if (!device_) return;
     pendingLoops_.Forget(source);
+    if (!device_) return;
     MusicVoice stopped;
     SDL_LockAudioDevice(device_);
     for (Voice& v : voices_)

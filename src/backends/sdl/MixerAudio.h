@@ -19,12 +19,17 @@
 
 class MixerAudio : public AudioOutput {
 public:
-    MixerAudio();
+    // A window's game opens its sound after its first frame is on screen: finding and opening
+    // a device (a sound server asked, ALSA tried) would keep the first frame waiting. Until
+    // then a loop asked for waits to start and an effect is not heard.
+    enum class OpenWhen { Now, AfterFirstFrame };
+    explicit MixerAudio(OpenWhen when = OpenWhen::Now);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
     bool HasDevice() const { return device_ != 0; }
+    bool Opened() const { return !openDue_; }
     void Play(const void* source, const AudioClip& clip, bool loop) override;
     void Stop(const void* source) override;
     // Once a frame: starts the loops whose clips have become ready.
@@ -76,7 +81,10 @@ private:
     // On the main thread: such a device is let go and the game runs silent.
     void DropDeviceThatNeverWaits();
 
+    void Open();
+
     std::uint32_t device_ = 0;
+    bool openDue_ = false;  // opened after the first frame, at the second Update
     // The device thread's own account of the sound taken since its first buffer.
     std::chrono::steady_clock::time_point firstMixAt_{};
     std::uint64_t framesMixed_ = 0;

@@ -194,6 +194,27 @@ TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     EXPECT_FALSE(audio.Looping(&source));
 }
 
+// A window's sound opens after its first frame; the music asked for before plays from then on,
+// and a loop stopped before then never starts.
+TEST(MixerAudio, SoundOpenedAfterTheFirstFrameStartsTheMusicAskedForBefore) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    MixerAudio audio(MixerAudio::OpenWhen::AfterFirstFrame);
+    int music = 0, stopped = 0;
+    audio.Play(&music, *AudioClip::Named("music"), true);
+    audio.Play(&stopped, *AudioClip::Named("music"), true);
+    audio.Stop(&stopped);
+    audio.Play(&audio, *AudioClip::Named("clear"), false);
+    audio.Update();  // the first frame, before it is shown
+    EXPECT_FALSE(audio.Opened());
+    EXPECT_TRUE(audio.Looping(&music));
+    audio.Update();  // the second: the first is on screen
+    ASSERT_TRUE(audio.Opened());
+    ASSERT_TRUE(audio.HasDevice());
+    EXPECT_TRUE(audio.Looping(&music));
+    EXPECT_FALSE(audio.Looping(&stopped));
+    EXPECT_EQ(audio.OneShotsStarted(), 0) << "an effect before the sound opened is not heard later";
+}
+
 // ALSA's null device takes every buffer at once and plays none: its thread would mix without
 // rest, so the game lets it go and runs silent, as without a sound card.
 TEST(MixerAudio, ADeviceThatNeverWaitsIsLetGoAndTheGameRunsSilent) {
