@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "board/BoardManager.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/storage/WholeFile.h"
 #include "hearts_items/ItemManager.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
@@ -163,14 +163,13 @@ ReplayResult ReplayGame(const GameRecord& record, const ReplayLimits& limits, co
 }
 
 bool ReadRecordFile(const std::string& path, GameRecord& record, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::optional<std::string> bytes = storage::ReadWhole(path);
+    if (!bytes) {
         error = "cannot read the record \"" + path + "\"";
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     try {
-        record = replay::Decode(bytes);
+        record = replay::Decode(*bytes);
     } catch (const replay::RecordError& e) {
         error = "\"" + path + "\" is refused: " + e.what();
         return false;

@@ -51,7 +51,7 @@ void RecoverBestFromTheLeaderboard(const std::filesystem::path& folder) {
 }  // namespace
 
 bool InstallGamesService(const GameOptions& options, net::Network* network,
-                         const std::optional<std::filesystem::path>& folder, std::ostream& err) {
+                         const std::optional<std::filesystem::path>& folder, std::string& problem) {
     if (!options.leaderboard) {
         auto games = std::make_shared<LocalGames>();
         games->script.dataFolder = folder;
@@ -59,14 +59,14 @@ bool InstallGamesService(const GameOptions& options, net::Network* network,
         return true;
     }
     if (!network) {
-        err << "match3: --leaderboard is not available on this platform\n";
+        problem = "match3: --leaderboard is not available on this platform";
         return false;
     }
-    std::string problem;
+    std::string unreachable;
     OnlineSetup setup;
-    setup.http = network->Connect(*options.leaderboard, problem);
+    setup.http = network->Connect(*options.leaderboard, unreachable);
     if (!setup.http) {
-        err << "match3: --leaderboard \"" << *options.leaderboard << "\": " << problem << "\n";
+        problem = "match3: --leaderboard \"" + *options.leaderboard + "\": " + unreachable;
         return false;
     }
     setup.keys = network->Keys();
@@ -76,7 +76,7 @@ bool InstallGamesService(const GameOptions& options, net::Network* network,
     return true;
 }
 
-GameSession::GameSession(const GameOptions& options, std::ostream& err, net::Network* network) {
+GameSession::GameSession(const GameOptions& options, net::Network* network) {
     Log::SetMinimumLevel(options.quiet ? LogLevel::Warning : LogLevel::Info);
     ClassWide::ResetAll();
     std::unique_ptr<PreferenceStore> store;
@@ -89,14 +89,14 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err, net::Net
         // Two games on one folder would each overwrite the other's records. A lock that cannot
         // be held for another reason is said by the stores, which then only read the folder.
         if (taken == FolderLock::Result::HeldElsewhere) {
-            err << "match3: " << problem << "; close it first, or give this one another --data-dir\n";
+            problem_ = "match3: " + problem + "; close it first, or give this one another --data-dir";
             return;
         }
         store = PreferenceStore::OpenFolder(*folder);
     } catch (const std::exception& e) {
         if (options.dataDir) {
             // A folder the player named and we cannot use: say so rather than lose their data.
-            err << "match3: cannot use the data folder \"" << *options.dataDir << "\": " << e.what() << "\n";
+            problem_ = "match3: cannot use the data folder \"" + *options.dataDir + "\": " + e.what();
             return;
         }
         Log::Warning(std::string("No data folder (") + e.what() + "); nothing will be kept");
@@ -106,6 +106,6 @@ GameSession::GameSession(const GameOptions& options, std::ostream& err, net::Net
     Preferences::Install(std::move(store));
     if (folder && Preferences::Active().StartedAfresh()) RecoverBestFromTheLeaderboard(*folder);
     ads::Install(std::make_unique<HouseAds>());
-    if (!InstallGamesService(options, network, folder && Preferences::Active().OnDisk() ? folder : std::nullopt, err)) return;
+    if (!InstallGamesService(options, network, folder && Preferences::Active().OnDisk() ? folder : std::nullopt, problem_)) return;
     ready_ = true;
 }

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <ostream>
+#include <string>
 
 #include "app/Options.h"
 #include "engine/RunContext.h"
@@ -21,21 +21,24 @@
 
 // Installs the games service the options ask for in the current run: the shared board at
 // options.leaderboard, else the local stand-in (its scores in folder, or in memory). False,
-// with the reason written to err, when the address cannot be used.
+// with the line to show the player in problem, when the address cannot be used.
 bool InstallGamesService(const GameOptions& options, net::Network* network,
-                         const std::optional<std::filesystem::path>& folder, std::ostream& err);
+                         const std::optional<std::filesystem::path>& folder, std::string& problem);
 
 class GameSession {
 public:
     // network: how this platform goes online; none where it cannot.
-    GameSession(const GameOptions& options, std::ostream& err, net::Network* network = nullptr);
+    explicit GameSession(const GameOptions& options, net::Network* network = nullptr);
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
     bool Ready() const { return ready_; }
+    // Why it is not ready: the line to show the player ("match3: ..."), without its newline.
+    const std::string& Problem() const { return problem_; }
 
 private:
     bool ready_ = false;
+    std::string problem_;
     std::shared_ptr<FolderLock> lock_;  // held for as long as the game runs
     RunContext run_;   // gone before the lock: the store flushes while the folder is still ours
 };

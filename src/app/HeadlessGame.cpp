@@ -373,8 +373,11 @@ int RunHeadlessGame(const GameOptions& options, std::ostream& out, std::ostream&
         records.emplace(*options.saveRecords);
         if (!records->Open(err)) return 1;
     }
-    GameSession session(options, err, network);
-    if (!session.Ready()) return 1;
+    GameSession session(options, network);
+    if (!session.Ready()) {
+        err << session.Problem() << '\n';
+        return 1;
+    }
     std::uint64_t seed = options.seed.value_or(1);
     if (options.chaos) err << "match3: chaos run with seed " << seed << " (replay it with --seed " << seed << ")\n";
 

@@ -1,7 +1,8 @@
 #include "app/StateView.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
+#include <string>
 
 #include "app/WatchedGame.h"
 #include "board/BoardManager.h"
@@ -29,69 +30,66 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
+// A coordinate as a stream would print it (six significant digits), without a stream.
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
 // Each row of the board from the top, a kind as its place in the board's list of kinds
 // (-1: empty).
 std::string BoardJson(const BoardManager& board) {
-    std::ostringstream out;
-    out << "[";
+    std::string out = "[";
     for (int y = board.ySize - 1; y >= 0; --y) {
-        out << (y == board.ySize - 1 ? "[" : ",[");
+        out += y == board.ySize - 1 ? "[" : ",[";
         for (int x = 0; x < board.xSize; ++x) {
             const Sprite* kind = board.KindAt(x, y);
             auto at = std::find(board.characters.begin(), board.characters.end(), kind);
             int index = kind && at != board.characters.end() ? static_cast<int>(at - board.characters.begin()) : -1;
-            out << (x ? "," : "") << index;
+            out += (x ? "," : "") + std::to_string(index);
         }
-        out << "]";
+        out += "]";
     }
-    out << "]";
-    return out.str();
+    return out + "]";
 }
 std::string Point(Vec2 p) {
-    std::ostringstream out;
-    out << "[" << p.x << "," << p.y << "]";
-    return out.str();
+    return "[" + Number(p.x) + "," + Number(p.y) + "]";
 }
 
 // Where each shown button lies on the engine's screen (y up), by its object's name.
 std::string ControlsJson(Engine& engine, const Scene& scene) {
-    std::ostringstream out;
-    out << "{";
+    std::string out = "{";
     bool first = true;
     for (const auto& object : scene.Objects()) {
         const Button* button = object->Find<Button>();
         if (!button || object->IsDestroyed() || !object->IsActive()) continue;
-        out << (first ? "" : ",") << Quoted(object->name) << ":" << Point(engine.CanvasToScreen(object->WorldPosition().XY()));
+        out += (first ? "" : ",") + Quoted(object->name) + ":" + Point(engine.CanvasToScreen(object->WorldPosition().XY()));
         first = false;
     }
-    out << "}";
-    return out.str();
+    return out + "}";
 }
 
 // A rectangle on the engine's screen (y up): left, bottom, right, top.
 std::string ScreenRect(Vec2 low, Vec2 high) {
-    std::ostringstream out;
-    out << "[" << low.x << "," << low.y << "," << high.x << "," << high.y << "]";
-    return out.str();
+    return "[" + Number(low.x) + "," + Number(low.y) + "," + Number(high.x) + "," + Number(high.y) + "]";
 }
 
 // Where each shown button takes a press, on the engine's screen (y up): left, bottom, right,
 // top, by its object's name.
 std::string HitAreasJson(Engine& engine, const Scene& scene) {
-    std::ostringstream out;
-    out << "{";
+    std::string out = "{";
     bool first = true;
     for (const auto& object : scene.Objects()) {
         const Button* button = object->Find<Button>();
         const LayoutRect* rect = object->Find<LayoutRect>();
         if (!button || !rect || object->IsDestroyed() || !object->IsActive()) continue;
         const Button::HitArea area = button->HitAreaOf(*rect);
-        out << (first ? "" : ",") << Quoted(object->name) << ":"
-            << ScreenRect(engine.CanvasToScreen(area.centre - area.size * 0.5f), engine.CanvasToScreen(area.centre + area.size * 0.5f));
+        out += (first ? "" : ",") + Quoted(object->name) + ":" +
+               ScreenRect(engine.CanvasToScreen(area.centre - area.size * 0.5f), engine.CanvasToScreen(area.centre + area.size * 0.5f));
         first = false;
     }
-    out << "}";
-    return out.str();
+    return out + "}";
 }
 
 // The banner as shown, and the board, laid out in the world.
@@ -124,29 +122,27 @@ std::string LeaderboardJson(const Scene& scene) {
     };
     const SceneObject* screen = scene.FindObject("LeaderboardScreen");
     if (!screen || screen->IsDestroyed() || !screen->IsActive()) return "null";
-    std::ostringstream out;
-    out << "{\"notice\":" << Quoted(text("LeaderboardNotice")) << ",\"yourRank\":" << Quoted(text("LeaderboardYourRank"))
-        << ",\"name\":" << Quoted(text("LeaderboardName"));
+    std::string out = "{\"notice\":" + Quoted(text("LeaderboardNotice")) + ",\"yourRank\":" + Quoted(text("LeaderboardYourRank")) +
+                      ",\"name\":" + Quoted(text("LeaderboardName"));
     for (const char* list : {"Row", "Around"}) {
-        out << ",\"" << (list[0] == 'R' ? "rows" : "around") << "\":[";
+        out += std::string(",\"") + (list[0] == 'R' ? "rows" : "around") + "\":[";
         for (int i = 1;; ++i) {
             const std::string row = std::string("Leaderboard") + list + std::to_string(i);
             if (!scene.FindObject(row)) break;
-            out << (i > 1 ? "," : "") << Quoted(text(row + "Rank") + " " + text(row + "Name") + " " + text(row + "Score"));
+            out += (i > 1 ? "," : "") + Quoted(text(row + "Rank") + " " + text(row + "Name") + " " + text(row + "Score"));
         }
-        out << "]";
+        out += "]";
     }
     // The rows whose game can be watched ("LeaderboardRow1Watch" is the control to press).
-    out << ",\"watchable\":[";
+    out += ",\"watchable\":[";
     bool first = true;
     for (const char* list : {"Row", "Around"})
         for (int i = 1; scene.FindObject(std::string("Leaderboard") + list + std::to_string(i)); ++i)
             if (scene.FindObject(std::string("Leaderboard") + list + std::to_string(i) + "Watch")) {
-                out << (first ? "" : ",") << Quoted(std::string("Leaderboard") + list + std::to_string(i));
+                out += (first ? "" : ",") + Quoted(std::string("Leaderboard") + list + std::to_string(i));
                 first = false;
             }
-    out << "]}";
-    return out.str();
+    return out + "]}";
 }
 
 // A swap that makes a line, as screen points of the tile to press and of its neighbour.
@@ -165,45 +161,44 @@ std::string SwapJson(Engine& engine, const BoardManager& board) {
 }  // namespace
 
 std::string StateViewJson(Engine& engine) {
-    std::ostringstream out;
     SceneManager& scenes = engine.Scenes();
     const Scene* scene = scenes.Active();
-    out << "{\"scene\":" << (scene ? Quoted(scenes.ActiveName()) : "null");
-    out << ",\"frame\":" << engine.FrameCount() << ",\"focus\":" << (engine.HasFocus() ? "true" : "false");
-    out << ",\"quit\":" << (engine.QuitRequested() ? "true" : "false");
+    auto flag = [](bool on) { return on ? "true" : "false"; };
+    std::string out = "{\"scene\":" + (scene ? Quoted(scenes.ActiveName()) : "null");
+    out += ",\"frame\":" + std::to_string(engine.FrameCount());
+    out += std::string(",\"focus\":") + flag(engine.HasFocus()) + ",\"quit\":" + flag(engine.QuitRequested());
     const GameManager* game = scene ? scenes.FindActive<GameManager>() : nullptr;
-    out << ",\"playState\":" << (game ? std::to_string(game->iPlayState) : "null");
+    out += ",\"playState\":" + (game ? std::to_string(game->iPlayState) : "null");
     // The fader covers the screen, and takes its touches, while a scene fades in or out.
     const SceneObject* fader = game ? game->faderObj.Get() : nullptr;
-    out << ",\"fading\":" << (fader && fader->IsActive() ? "true" : "false");
-    out << ",\"gameOver\":" << (GameManager::gameOver ? "true" : "false") << ",\"popup\":" << (GameManager::bPopup ? "true" : "false");
+    out += std::string(",\"fading\":") + flag(fader && fader->IsActive());
+    out += std::string(",\"gameOver\":") + flag(GameManager::gameOver) + ",\"popup\":" + flag(GameManager::bPopup);
     const GUIManager* gui = scene ? scenes.FindActive<GUIManager>() : nullptr;
-    out << ",\"clockMs\":" << (gui ? std::to_string(gui->RemainMilliSecond()) : "null");
-    out << ",\"score\":" << (gui ? std::to_string(gui->Score()) : "null");
-    out << ",\"moves\":" << (gui ? std::to_string(gui->MoveCounter()) : "null");
+    out += ",\"clockMs\":" + (gui ? std::to_string(gui->RemainMilliSecond()) : "null");
+    out += ",\"score\":" + (gui ? std::to_string(gui->Score()) : "null");
+    out += ",\"moves\":" + (gui ? std::to_string(gui->MoveCounter()) : "null");
     const HeartRechargeManager* hearts = scene ? scenes.FindActive<HeartRechargeManager>() : nullptr;
-    out << ",\"hearts\":" << (hearts ? std::to_string(hearts->HeartAmount()) : "null");
+    out += ",\"hearts\":" + (hearts ? std::to_string(hearts->HeartAmount()) : "null");
     const ItemManager* item = scene ? scenes.FindActive<ItemManager>() : nullptr;
-    out << ",\"shuffles\":" << (item ? std::to_string(item->itemAmount) : "null");
-    out << ",\"music\":" << Quoted(SaveData::MusicOnOff) << ",\"sfx\":" << Quoted(SaveData::SFXOnOff);
-    out << ",\"bestScore\":" << SaveData::HighScore;
-    out << ",\"busy\":" << (BoardManager::IsShifting || BoardManager::IsMatching ? "true" : "false");
+    out += ",\"shuffles\":" + (item ? std::to_string(item->itemAmount) : "null");
+    out += ",\"music\":" + Quoted(SaveData::MusicOnOff) + ",\"sfx\":" + Quoted(SaveData::SFXOnOff);
+    out += ",\"bestScore\":" + std::to_string(SaveData::HighScore);
+    out += std::string(",\"busy\":") + flag(BoardManager::IsShifting || BoardManager::IsMatching);
     const BoardManager* board = scene ? scenes.FindActive<BoardManager>() : nullptr;
-    out << ",\"board\":" << (board ? BoardJson(*board) : "null");
-    out << ",\"swap\":" << (board ? SwapJson(engine, *board) : "null");
-    out << ",\"screen\":[" << engine.ScreenWidth() << "," << engine.ScreenHeight() << "]";
-    out << ",\"controls\":" << (scene ? ControlsJson(engine, *scene) : "{}");
-    out << ",\"hitAreas\":" << (scene ? HitAreasJson(engine, *scene) : "{}");
-    out << ",\"banner\":" << (scene ? BannerJson(engine, *scene) : "null");
-    out << ",\"boardRect\":" << (board ? BoardRectJson(engine, *board) : "null");
-    out << ",\"leaderboard\":" << (scene ? LeaderboardJson(*scene) : "null");
+    out += ",\"board\":" + (board ? BoardJson(*board) : "null");
+    out += ",\"swap\":" + (board ? SwapJson(engine, *board) : "null");
+    out += ",\"screen\":[" + std::to_string(engine.ScreenWidth()) + "," + std::to_string(engine.ScreenHeight()) + "]";
+    out += ",\"controls\":" + (scene ? ControlsJson(engine, *scene) : "{}");
+    out += ",\"hitAreas\":" + (scene ? HitAreasJson(engine, *scene) : "{}");
+    out += ",\"banner\":" + (scene ? BannerJson(engine, *scene) : "null");
+    out += ",\"boardRect\":" + (board ? BoardRectJson(engine, *board) : "null");
+    out += ",\"leaderboard\":" + (scene ? LeaderboardJson(*scene) : "null");
     // A record watched from the board: the game it plays, while it plays.
     const WatchState watch = CurrentWatch(engine);
-    out << ",\"watch\":";
+    out += ",\"watch\":";
     if (watch.watching)
-        out << "{\"score\":" << watch.score << ",\"frames\":" << watch.frames << ",\"ended\":" << (watch.ended ? "true" : "false") << "}";
+        out += "{\"score\":" + std::to_string(watch.score) + ",\"frames\":" + std::to_string(watch.frames) + ",\"ended\":" + flag(watch.ended) + "}";
     else
-        out << "null";
-    out << "}";
-    return out.str();
+        out += "null";
+    return out + "}";
 }

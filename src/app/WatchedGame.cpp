@@ -92,8 +92,8 @@ private:
         if (engine) engine->Scenes().Unload();  // the watched game's objects go with its run
         run_.reset();
         classWide_.Restore();
+        if (!engine) return;  // the stream goes with its engine
         Random::SeekTo(random_);
-        if (!engine) return;
         engine->StartClocksAt(gameTime_ + secondsSeen_, lastMilliseconds_, frame_ + framesSeen_);
         engine->SetScreenSize(screen_.first, screen_.second);
         engine->SetSafeInsets(insets_);

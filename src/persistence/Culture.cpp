@@ -1,12 +1,12 @@
 #include "persistence/Culture.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,13 +247,15 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
         text = {};
     }
     if (!text.empty()) return std::nullopt;
-    // Read in the classic locale (the text is normalised to its form by now); a value out of
-    // float's range fails the read. Not from_chars: the web build's library has none for
-    // floating point.
-    float value = 0;
-    std::istringstream in(normal.substr(negative ? 1 : 0));
-    in.imbue(std::locale::classic());
-    in >> value;
-    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    // The text is in the classic form by now; the C library reads it with the decimal point of
+    // the process's locale, whatever that is. A value beyond float's range fails the read. Not
+    // from_chars: the web build's library has none for floating point; not a stream: the web
+    // build would carry their whole locale machinery for this alone.
+    std::string digits = normal.substr(negative ? 1 : 0);
+    if (const std::size_t point = digits.find('.'); point != std::string::npos) digits.replace(point, 1, std::localeconv()->decimal_point);
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || (errno == ERANGE && std::isinf(value))) return std::nullopt;
     return negative ? -value : value;
 }

@@ -314,9 +314,8 @@ TEST(DataFolderFault, AGameThatCannotHoldTheLockReadsTheFolderAndWritesNothing) 
         GameOptions options;
         options.headless = true;
         options.dataDir = folder.path().string();
-        std::ostringstream err;
-        GameSession session(options, err);
-        ASSERT_TRUE(session.Ready()) << err.str();
+        GameSession session(options);
+        ASSERT_TRUE(session.Ready()) << session.Problem();
         EXPECT_FALSE(Preferences::Active().OnDisk());
         EXPECT_TRUE(SaveData::LoadHighScore());
         EXPECT_EQ(SaveData::HighScore, 1000);
@@ -342,10 +341,9 @@ TEST(DataFolderFault, ABestLostWithADamagedStoreComesBackFromTheLeaderboard) {
     GameOptions options;
     options.headless = true;
     options.dataDir = folder.path().string();
-    std::ostringstream err;
     {
-        GameSession session(options, err);
-        ASSERT_TRUE(session.Ready()) << err.str();
+        GameSession session(options);
+        ASSERT_TRUE(session.Ready()) << session.Problem();
         ClassWide::ResetAll();
         EXPECT_TRUE(SaveData::LoadHighScore());
         EXPECT_EQ(SaveData::HighScore, 4166);

@@ -13,7 +13,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const percentile = (xs, p) => { const v = [...xs].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)]; };
 
 async function cold(body) {
-  const server = await s.serve();
+  const server = await s.serve({ root: process.env.SITE });
   const browser = await s.launch();
   try { return await body(server, browser); } finally { await browser.close(); server.close(); }
 }
@@ -39,34 +39,40 @@ async function press(page, from, to) {
   }, from, to);
 }
 
+// MEASURE=download,slow,frames,games (the default: all) measures only the parts named; SITE=folder
+// measures another copy of the site.
+const parts = new Set((process.env.MEASURE || "download,slow,frames,games").split(","));
+
 (async () => {
   // 1. The first download, and 2. the first frame, cold, five times.
-  const firstFrames = [];
-  let download = null, everything = 0;
-  for (let i = 0; i < 5; ++i) {
-    await cold(async (server, browser) => {
-      const page = await s.open(browser, server.url);
-      firstFrames.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
-      if (!download) {
-        download = {};
-        for (const [file, bytes] of server.firstServed) download[file] = bytes;
-        for (const bytes of server.served.values()) everything += bytes;
-      }
-    });
+  if (parts.has("download")) {
+    const firstFrames = [];
+    let download = null, everything = 0;
+    for (let i = 0; i < 5; ++i) {
+      await cold(async (server, browser) => {
+        const page = await s.open(browser, server.url);
+        firstFrames.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
+        if (!download) {
+          download = {};
+          for (const [file, bytes] of server.firstServed) download[file] = bytes;
+          for (const bytes of server.served.values()) everything += bytes;
+        }
+      });
+    }
+    const firstFiles = ["/index.html", "/index.js", "/index.wasm", "/index.data"];
+    const firstTotal = firstFiles.reduce((sum, f) => sum + (download[f] || 0), 0);
+    console.log("first visit, everything fetched (the service worker's copy of the build and the icons included): " +
+      (everything / 1024).toFixed(0) + " KB");
+    console.log("first download (compressed, as the site sends it): " + (firstTotal / 1024).toFixed(0) + " KB (" +
+      firstFiles.map((f) => f + " " + ((download[f] || 0) / 1024).toFixed(1) + " KB").join(", ") + "); target <= 450 KB");
+    console.log("first frame after navigation: median " + median(firstFrames).toFixed(0) + " ms of " +
+      firstFrames.map((x) => x.toFixed(0)).join(", ") + "; target 300 ms");
   }
-  const firstFiles = ["/index.html", "/index.js", "/index.wasm", "/index.data"];
-  const firstTotal = firstFiles.reduce((sum, f) => sum + (download[f] || 0), 0);
-  console.log("first visit, everything fetched (the service worker's copy of the build and the icons included): " +
-    (everything / 1024).toFixed(0) + " KB");
-  console.log("first download (compressed, as the site sends it): " + (firstTotal / 1024).toFixed(0) + " KB (" +
-    firstFiles.map((f) => f + " " + ((download[f] || 0) / 1024).toFixed(1) + " KB").join(", ") + "); target <= 450 KB");
-  console.log("first frame after navigation: median " + median(firstFrames).toFixed(0) + " ms of " +
-    firstFrames.map((x) => x.toFixed(0)).join(", ") + "; target 300 ms");
 
   // The first load over slow 4G, CPU throttled as a mid-range (4) and a low-end (6) phone:
   // the first paint (the loading screen) and the game's first frame, after navigation.
-  for (const rate of [1, 4, 6]) {
-    const loads = [], paints = [];
+  for (const rate of parts.has("slow") ? [1, 4, 6] : []) {
+    const loads = [], paints = [], phases = [];
     for (let i = 0; i < Number(process.env.SLOW_RUNS || 3); ++i) {
       await cold(async (server, browser) => {
         const page = await browser.newPage();
@@ -79,15 +85,29 @@ async function press(page, from, to) {
         await page.waitForFunction(() => window.match3Figures().frames > 0, { timeout: 60000 });
         loads.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
         paints.push(await page.evaluate(() => (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime));
+        phases.push(await page.evaluate(() => {
+          const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
+          const wasm = performance.getEntriesByType("resource").find((r) => r.name.endsWith("/index.wasm"));
+          const data = performance.getEntriesByType("resource").find((r) => r.name.endsWith("/index.data"));
+          return {
+            "page in": performance.getEntriesByType("navigation")[0].responseEnd,
+            "program's first byte": wasm && wasm.responseStart, "program fetched": at("match3-wasm-fetched"),
+            "compiled": at("match3-compiled"), "data fetched": data && data.responseEnd, "main": at("match3-boot"),
+            "storage open": at("match3-storage-open"), "scenes made": at("match3-started"), "first frame": at("match3-first-frame"),
+          };
+        }));
       });
     }
+    // Where the time goes: each phase's end after navigation, the median of the loads.
+    console.log("slow 4G, CPU throttle " + rate + ", phases (ms after navigation): " +
+      Object.keys(phases[0]).map((k) => k + " " + median(phases.map((p) => p[k] || 0)).toFixed(0)).join(", "));
     console.log("slow 4G, CPU throttle " + rate + ": loading screen at " + median(paints).toFixed(0) + " ms (target <= 200 at 4), first frame at " +
       median(loads).toFixed(0) + " ms of " + loads.map((x) => x.toFixed(0)).join(", ") + (rate === 4 ? " (target <= 2,500)" : ""));
   }
 
   // Cascade frames and the change to the Game scene, CPU throttled: the frames a player sees
   // take the C++ work and the canvas's painting together.
-  for (const rate of [4, 6]) {
+  for (const rate of parts.has("frames") ? [4, 6] : []) {
     await cold(async (server, browser) => {
       const page = await s.open(browser, server.url);
       const cdp = await page.createCDPSession();
@@ -121,7 +141,7 @@ async function press(page, from, to) {
     });
   }
 
-  await cold(async (server, browser) => {
+  if (parts.has("games")) await cold(async (server, browser) => {
     const page = await s.open(browser, server.url);
     // 4. No frames while hidden: another tab in front hides this one.
     const other = await browser.newPage();

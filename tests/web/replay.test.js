@@ -1,6 +1,7 @@
 // A real game played with touch in the phone's browser: its record replays in the leaderboard's
 // replayer (the server's own rules, the desktop compiler's build) to the score the browser
-// reached, and "Watch" on the board plays it back in the page to that score, keeping nothing.
+// reached, and "Watch" on its top entry of the shared board plays it back in the page to that
+// score, keeping nothing.
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert");
@@ -28,7 +29,7 @@ function replay(record, claimed) {
 }
 
 test("a touch game's record replays in the server's replayer, and Watch plays it back", { timeout: 420000 }, async () => {
-  const server = await s.startServer();
+  const server = await s.startServer({ replay: true });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "match3-profile-"));
   const browser = await s.launch(profile);
   try {
@@ -48,13 +49,12 @@ test("a touch game's record replays in the server's replayer, and Watch plays it
     assert.match(await replay(record, best), new RegExp("^accepted score=" + best + " "));
     assert.match(await replay(record, best + 1), /^refused .*not the/);
 
-    // Offline, the board is the device's own, and its best can be watched.
+    // The best goes to the shared board with its record; the board keeps the top entries' games.
     await s.tapControl(page, "MenuButton", (t) => t.scene === "Menu", "the Menu after the game");
-    await page.setOfflineMode(true);
     await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
-    const board = (await s.tapControl(page, "MenuLeaderboardButton", (t) => t.leaderboard && t.leaderboard.watchable.length > 0,
-      "a row to watch")).leaderboard;
-    assert.deepStrictEqual(board.rows, ["1. You " + best], JSON.stringify(board));
+    const board = (await s.tapControl(page, "MenuLeaderboardButton",
+      (t) => t.leaderboard && t.leaderboard.watchable.includes("LeaderboardRow1"), "the top entry to watch")).leaderboard;
+    assert.ok(board.rows[0].endsWith(" " + best), JSON.stringify(board));
     const hearts = (await s.state(page)).hearts;
     await s.tapControl(page, "LeaderboardRow1Watch", (t) => t.watch !== null, "the watch");
     let last = null;

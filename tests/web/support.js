@@ -201,14 +201,15 @@ module.exports.stored = stored;
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
 // removes the folder, and a test process that ends any other way takes it along. It takes the
-// scores unreplayed: the replay of the browser's records is the server's tests' business.
+// scores unreplayed unless asked ({ replay: true }: each submit's record is replayed by
+// match3-replayer, and the top entries keep their games).
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
-function startServer() {
+function startServer(options = {}) {
   if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
-  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--replay", "off"], { stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root].concat(options.replay ? ["--replay", "on", "--replayers", "1"] : ["--replay", "off"]), { stdio: ["ignore", "pipe", "pipe"] });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
   process.on("exit", stop);
   let output = "";

@@ -146,8 +146,11 @@ DesktopCommand ParseDesktopCommand(const GameOptions& game) {
 
 int RunDesktop(const DesktopOptions& options, std::ostream& err) {
     native::NativeNetwork network;
-    GameSession session(options.game, err, &network);
-    if (!session.Ready()) return 1;
+    GameSession session(options.game, &network);
+    if (!session.Ready()) {
+        err << session.Problem() << '\n';
+        return 1;
+    }
     try {
         SdlBackendOptions backendOptions;
         backendOptions.width = options.width;
@@ -183,13 +186,20 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
     std::optional<RunContext> run;
     native::NativeNetwork network;
     if (game.dataDir) {
-        session.emplace(game, err, &network);
-        if (!session->Ready()) return 1;
+        session.emplace(game, &network);
+        if (!session->Ready()) {
+            err << session->Problem() << '\n';
+            return 1;
+        }
     } else {
         // A picture is made from a fresh player's state (a run of its own, on an in-memory
         // store) and leaves no trace.
         run.emplace();
-        if (!InstallGamesService(game, &network, std::nullopt, err)) return 1;
+        std::string problem;
+        if (!InstallGamesService(game, &network, std::nullopt, problem)) {
+            err << problem << '\n';
+            return 1;
+        }
     }
     try {
         SdlBackendOptions backendOptions;
@@ -204,6 +214,7 @@ int WithoutAWindow(const ScreenshotOptions& options, std::ostream& err, Make mak
         Random::Seed(game.seed.value_or(1));
         SceneManager& scenes = backend.engine().Scenes();
         RegisterGameScenes(scenes);
+        OfferWatching(backend.engine());
         scenes.LoadNow(FirstScene(scenes, options.scene));
         std::string error;
         if (!make(backend, error)) {

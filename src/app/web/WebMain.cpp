@@ -4,7 +4,6 @@
 #include <emscripten.h>
 #include <malloc.h>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,12 +63,14 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     // The shared board is the page's own server's (match3-server serves both); a plain host
     // without one leaves the board showing this device's scores.
     options.leaderboard = "";
-    game->session.emplace(options, std::cerr, &game->network);
+    game->session.emplace(options, &game->network);
     if (!game->session->Ready()) {
         // The folder could not be used after all: the game goes on with nothing kept.
+        Log::Error(game->session->Problem());
         game->session.reset();
         options.dataDir.reset();
-        game->session.emplace(options, std::cerr, &game->network);
+        game->session.emplace(options, &game->network);
+        if (!game->session->Ready()) Log::Error(game->session->Problem());
     }
     game->backend = std::make_unique<WebBackend>(kFont);
     // The random stream is the engine's.

@@ -2,7 +2,6 @@
 #include <cctype>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "backends/shared/Art.h"
 
@@ -12,10 +11,16 @@ using art::Icon;
 std::set<std::string> Words(const std::string& name) {
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::replace_if(lower.begin(), lower.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, ' ');
-    std::istringstream in(lower);
     std::set<std::string> words;
-    for (std::string w; in >> w;) words.insert(w);
+    std::string word;
+    for (char c : lower + ' ') {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            word += c;
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
     return words;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 #include "backends/shared/FrameKeeping.h"
 #include "engine/Utf8.h"
+#include "engine/storage/WholeFile.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -45,8 +45,8 @@ std::vector<int> CodePoints(std::string_view text) {
 }  // namespace
 
 WebText::WebText(GlyphPictures& pictures, const std::string& fontPath) : canvas_(pictures), font_(new FontInfo{}) {
-    std::ifstream in(fontPath, std::ios::binary);
-    fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::optional<std::string> font = storage::ReadWhole(fontPath);
+    if (font) fontData_.assign(font->begin(), font->end());
     if (fontData_.empty() || !stbtt_InitFont(&font_->info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0))) {
         delete font_;
         throw std::runtime_error("cannot read the font \"" + fontPath + "\"");

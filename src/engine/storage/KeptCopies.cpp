@@ -6,18 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "engine/storage/WholeFile.h"
 
 namespace storage {
 namespace {
-
-std::optional<std::string> ReadIfThere(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Timestamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -64,7 +58,7 @@ std::vector<std::filesystem::path> CopiesOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-Snapshot Snapshot::Of(const std::filesystem::path& file) { return {ReadIfThere(file), ReadIfThere(file.string() + "-wal")}; }
+Snapshot Snapshot::Of(const std::filesystem::path& file) { return {ReadWhole(file), ReadWhole(file.string() + "-wal")}; }
 
 bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
     const std::string temporary = file.string() + ".part";

@@ -53,9 +53,9 @@ Button* Row(SceneObject& panel, const std::string& name, float y, const games::B
     const bool watchable = entry.hasRecord && games::CanWatch();
     Text(row, name + "Rank", {-330, 0, 0}, std::to_string(entry.rank) + ".", 48, color, TextLabel::Align::Right);
     Text(row, name + "Name", {-290, 0, 0}, Shown(entry.name), 48, color, TextLabel::Align::Left);
-    Text(row, name + "Score", {watchable ? 300.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
+    Text(row, name + "Score", {watchable ? 285.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
     if (!watchable) return nullptr;
-    Button& watch = overlay::ButtonObject(row, name + "Watch", {410, 0, 0}, {170, 62}, "button_watch");
+    Button& watch = overlay::ButtonObject(row, name + "Watch", {385, 0, 0}, {150, 60}, "button_watch");
     watch.Object().Add<TextLabel>().text = "Watch";
     watch.Object().Find<TextLabel>()->fontSize = 36;
     return &watch;

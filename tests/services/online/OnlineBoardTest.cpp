@@ -467,3 +467,31 @@ TEST_F(OnlineBoardTest, WatchOfAGameTheBoardNoLongerKeepsSaysSo) {
     EXPECT_NE(world->Text("LeaderboardNotice").find("could not be read"), std::string::npos);
     EXPECT_FALSE(CurrentWatch(world->backend.engine()).watching);
 }
+
+// The back key ends a watch at once, and a game that closes mid-watch closes cleanly.
+TEST_F(OnlineBoardTest, TheBackKeyEndsAWatchAndTheGameMayCloseDuringOne) {
+    int score = 0;
+    service->AddRival("ann", "Ann", 900);
+    service->records["ann"] = CommittedRecord(score);
+    OfferWatching(world->backend.engine());
+    OpenBoard();
+    world->Press("LeaderboardRow1Watch");
+    world->backend.RunFor(2);
+    const WatchState watching = CurrentWatch(world->backend.engine());
+    ASSERT_TRUE(watching.watching);
+    EXPECT_EQ(world->backend.engine().Scenes().ActiveName(), kGameScene);
+    EXPECT_GT(watching.frames, 60u);
+    EXPECT_FALSE(watching.ended);
+
+    world->backend.KeyUp(Key::Escape);
+    world->backend.Frames(2);
+    EXPECT_FALSE(CurrentWatch(world->backend.engine()).watching);
+    Settle();
+    EXPECT_EQ(world->backend.engine().Scenes().ActiveName(), kMenuScene);
+    EXPECT_TRUE(online().ScreenOpen());
+
+    world->Press("LeaderboardRow1Watch");
+    world->backend.RunFor(1);
+    ASSERT_TRUE(CurrentWatch(world->backend.engine()).watching);
+    // TearDown takes the engine away mid-watch.
+}

@@ -550,8 +550,10 @@
   // The loading screen gives way to the game's first frame.
   function firstFrameShown() {
     Module.match3FirstFrameMs = performance.now();
+    performance.mark("match3-first-frame");
     canvas.style.visibility = "visible";
     document.getElementById("loading").remove();
+    match3Loading.afterFirstFrame();
   }
   // The Menu's exit and back key quit the game as on a phone: everything is stored, and a
   // plain screen starts it again on a tap.
@@ -674,12 +676,15 @@
   Module.match3Boot = () => holdTheGame(boot);
   function boot() {
     Module.match3Audio.create();
+    performance.mark("match3-boot");
     openStorage((kept, error) => {
+      performance.mark("match3-storage-open");
       Module.match3Storage.kept = kept;
       const size = cssSize();
       canvas.style.width = size.width + "px";
       canvas.style.height = size.height + "px";
       Module._match3_start(kept ? 1 : 0, Date.now(), size.width, size.height, pixelRatio());
+      performance.mark("match3-started");
       safeArea();
       if (!kept) {
         storageFailed("the browser keeps no records for this page (" + describe(error) +
