@@ -121,7 +121,7 @@ void BoardManager::ResetBoardSprite() {
         }
     }
     ReportStarvedDeal(starved, "reshuffle");
-    if (BoardMotion* motion = Motion()) motion->Settle();
+    if (BoardMotion* motion = Motion()) motion->Redealt();
     bHasChecked = true;
 }
 

@@ -149,6 +149,22 @@ void BoardMotion::Settle() {
         for (int y = 0; y < board->ySize; ++y) Show(x, y, slides_(x, y));
 }
 
+void BoardMotion::Redealt() {
+    BoardManager* board = Board();
+    if (!board || !Seen()) return;
+    slides_ = Grid<Slide>(board->xSize, board->ySize);
+    const float cell = BoardManager::TileSize();
+    for (int x = 0; x < board->xSize; ++x)
+        for (int y = 0; y < board->ySize; ++y) {
+            Slide& s = slides_(x, y);
+            s.offset = {0, cell * (0.5f + 0.12f * static_cast<float>(y))};
+            s.fadeFrom = s.offset.Length();
+            s.speed = SpeedToEndWithin(s.offset, REDEAL_SECONDS);
+            Show(x, y, s);
+        }
+    Wake();
+}
+
 void BoardMotion::SetPulse(int x, int y, float scale) {
     if (Slide* s = At(x, y)) {
         s->pulse = scale;

@@ -9,6 +9,7 @@
 //   a drop                       slides every kind above the gap down one cell
 //   a refill                     slides in from above the board, fading in
 //   a clear                      bursts the tile in its own kind
+//   a re-deal (the reshuffle)    drops every new kind in from above its cell, fading in
 #include "board/Grid.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -29,6 +30,9 @@ public:
     void Cleared(int x, int y, const Sprite* kind);
     // A new deal: every tile stands on its cell.
     void Settle();
+    // The board dealt again in play: the new kinds arrive, the higher rows from higher up,
+    // all on their cells within REDEAL_SECONDS.
+    void Redealt();
 
     // The pulse of a hinted tile (1 = as drawn without it), kept apart from the slides.
     void SetPulse(int x, int y, float scale);
@@ -38,6 +42,7 @@ public:
     // Slides move at one cell per rules' pause; a slide already under way is caught up so that
     // it, too, ends within the pause.
     static constexpr float NO_LINE_SHAKE = 0.08f;  // of a cell, either way
+    static constexpr double REDEAL_SECONDS = 0.35;
 
 private:
     struct Slide {

@@ -77,12 +77,23 @@ Vec2 Engine::ScreenToWorld(Vec2 screen) const { return (screen - LayoutArea().ce
 
 Vec2 Engine::WorldToScreen(Vec2 world) const { return (world - cameraCenter) * pixelsPerUnit + LayoutArea().centre; }
 
-float Engine::CanvasScale() const {
+const CanvasScaler* Engine::ActiveScaler() const {
     const CanvasScaler* scaler = scaler_.Get();
     if (!scaler || !scaler->IsActive() || &scaler->Object().GetScene() != scenes_.Active()) {
         scaler_ = scenes_.FindActive<CanvasScaler>();
         scaler = scaler_.Get();
     }
+    return scaler;
+}
+
+Engine::LayoutInputs Engine::LayoutInputsNow() const {
+    const CanvasScaler* scaler = ActiveScaler();
+    return {screenWidth_, screenHeight_, safeInsets_, bannerTop_, bannerBottom_, scaler,
+            scaler ? scaler->referenceResolution : Vec2{}, scaler ? scaler->matchFactor : 0.0f};
+}
+
+float Engine::CanvasScale() const {
+    const CanvasScaler* scaler = ActiveScaler();
     if (!scaler) return 1.0f;
     const ScreenArea area = LayoutArea();
     return scaler->ScaleFor(area.size.x, area.size.y);

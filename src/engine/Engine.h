@@ -36,6 +36,7 @@
 // indicator) or what lies over the game (a banner).
 struct ScreenInsets {
     float left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const ScreenInsets&, const ScreenInsets&) = default;
 };
 // A rectangle of the screen by its centre and size, in screen pixels (y up).
 struct ScreenArea {
@@ -120,6 +121,18 @@ public:
     ScreenArea LayoutArea() const;
     // Pixels per canvas unit, from the active canvas scaler (1 when there is none).
     float CanvasScale() const;
+    // Everything the layout areas and the canvas's scale are worked out from: while these are
+    // equal, so is every one of them (cheaper to compare each frame than to work them out).
+    struct LayoutInputs {
+        int width = 0, height = 0;
+        ScreenInsets insets;
+        float bannerTop = 0, bannerBottom = 0;
+        const CanvasScaler* scaler = nullptr;
+        Vec2 reference;
+        float match = 0;
+        friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
+    };
+    LayoutInputs LayoutInputsNow() const;
     Vec2 ScreenToCanvas(Vec2 screen) const;
     Vec2 CanvasToScreen(Vec2 canvas) const;
 
@@ -204,6 +217,7 @@ private:
     Ref<SceneObject> pressed_;
     // The canvas scaler last found: a scene has one, and the UI asks for it every frame.
     mutable Ref<CanvasScaler> scaler_;
+    const CanvasScaler* ActiveScaler() const;
     bool quitRequested_ = false;
     bool quitNotified_ = false;
     bool hasFocus_ = true;

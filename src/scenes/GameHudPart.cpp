@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/KeepLeftEdge.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
@@ -60,8 +61,11 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     UiImage& frame = AddImage(scene, hud, "TimerBarFrame", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH + 22, TIMER_BAR_HEIGHT + 22},
              "timer_bar_frame");
     gui.imageTimerBar = AddImage(scene, hud, "TimerBar", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH, TIMER_BAR_HEIGHT}, "timer_bar");
-    gui.imageTimerBarEffectRoot =
-        AddImage(scene, hud, "TimerBarEffect", {0, TIMER_BAR_Y, 0}, {TIMER_BAR_WIDTH, TIMER_BAR_HEIGHT}, "timer_bar_effect");
+    // The shine narrows with the time left, over the filled part only: never a dash of it
+    // left in the empty middle.
+    gui.imageTimerBarEffectRoot = AddImage(scene, gui.imageTimerBar->Object(), "TimerBarEffect", {0, 0, 0},
+                                           {TIMER_BAR_WIDTH, TIMER_BAR_HEIGHT}, "timer_bar_effect");
+    gui.imageTimerBarEffectRoot->Object().Add<KeepLeftEdge>();
 
     // The tile highlights fly to this marker; it shows only while they arrive.
     SceneObject& center = scene.CreateObject("TimerBarCenter", &hud);
@@ -83,9 +87,14 @@ void BuildTimerBar(Scene& scene, SceneObject& hud, GUIManager& gui) {
     bonus.localPosition = {TIMER_BAR_WIDTH * 0.5f - 60, 48, 0};
     feedback.bonusAnchor = &bonus;
     feedback.barFrame = &frame;
-    // Large over the top of the board, where the eye is, and seen through.
+    // Large over the top of the board, where the eye is: the warning's red on a dark backing
+    // that keeps it readable over any tile.
     TextLabel& seconds = AddLabel(scene, hud, "WarningSeconds", {0, 250, 0}, "", 200);
-    seconds.color = {1.0f, 0.4f, 0.35f, 0.7f};
+    seconds.color = {1.0f, 0.35f, 0.3f, 1};
+    seconds.Object().Find<LayoutRect>()->size = {300, 250};
+    auto& backing = seconds.Object().Add<UiImage>();
+    backing.sprite = Sprite::Named("panel_notice");
+    backing.color = {0.1f, 0.06f, 0.25f, 0.85f};
     seconds.Object().SetActive(false);
     feedback.warningText = &seconds;
 }

@@ -44,7 +44,6 @@ void BuildGameScene(Scene& scene) {
                                       {"MoveCounter", {kColumnX + 250, 100, 0}},
                                       {"TimerBarFrame", {kColumnX, kBarY, 0}, kBarScale},
                                       {"TimerBar", {kColumnX, kBarY, 0}, kBarScale},
-                                      {"TimerBarEffect", {kColumnX, kBarY, 0}, kBarScale},
                                       {"TimerBarCenter", {kColumnX, kBarY, 0}},
                                       // The shell puts the two 150 either side and 250 above this.
                                       {"Switches", {kColumnX, -670, 0}},

@@ -108,7 +108,9 @@ void BuildLeaderboardButton(Scene& scene, SceneObject& canvas, GameManager& shel
 ItemManager& BuildItemNode(Scene& scene, SceneObject& canvas, GameManager& shell, Vec3 position) {
     SceneObject& node = scene.CreateObject("MixItem", &canvas);
     node.localPosition = position;
-    BuildImage(scene, "ItemIcon", node, {-60, 0, 0}, {90, 90}, "item_mix");
+    // A count, not a control: the item's bare sign, then "x" and the number.
+    BuildImage(scene, "ItemIcon", node, {-70, 0, 0}, {90, 90}, "item_mix_icon");
+    BuildLabel(scene, "ItemTimes", node, {-5, -4, 0}, "x", 40);
     BuildLabel(scene, "ItemCount", node, {40, 0, 0}, "", 56);
 
     auto& item = node.Add<ItemManager>();

@@ -124,3 +124,22 @@ TEST(Motion, AClearedTileBurstsInItsKindWhileItsCellIsEmpty) {
     game.backend.RunFor(TileBurst::SECONDS);
     EXPECT_EQ(burst->sprite, nullptr);
 }
+
+TEST(Motion, AReDealDropsEveryNewKindInFromAboveItsCellFadingInAndIsDoneWithinItsTime) {
+    BoardGame game(5, 5);
+    boardtext::Set(*game.board, kQuiet);
+    game.board->ResetBoardSprite();
+    const float cell = Cell(game, 0, 1).y - Cell(game, 0, 0).y;
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 5; ++y) {
+            SpriteRenderer* r = game.TileAt(x, y)->Render();
+            EXPECT_EQ(r->drawOffset.x, 0) << x << "," << y;
+            EXPECT_GE(r->drawOffset.y, 0.5f * cell) << x << "," << y << ": on its way down";
+            EXPECT_LT(r->drawAlpha, 0.1f) << x << "," << y << ": not yet seen";
+            if (y > 0) {
+                EXPECT_GT(r->drawOffset.y, game.TileAt(x, y - 1)->Render()->drawOffset.y) << "higher rows from higher up";
+            }
+        }
+    game.backend.RunFor(BoardMotion::REDEAL_SECONDS + game.backend.FrameTime());
+    ExpectEveryTileOnItsCell(game);
+}

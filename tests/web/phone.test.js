@@ -288,3 +288,36 @@ test("in landscape the head-up display stands beside the board, whose tiles are 
       await page.close();
     }
   }));
+
+test("on a slow phone a fade lasts its 25 steps' time, and a game's clock is nearly whole when it first takes a swipe", { timeout: 90000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+    // What every frame shows from here on: the scene, its fader, the game's clock.
+    await page.evaluate(() => {
+      window.fadeSeen = [];
+      const look = () => {
+        const t = window.match3State();
+        window.fadeSeen.push({ at: performance.now(), scene: t.scene, fading: t.fading, clock: t.clockMs });
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await s.tapControl(page, "PlayButton", (t) => t.scene === "Game", "the Game scene");
+    const rest = await s.until(page, (t) => t.scene === "Game" && !t.fading && t.playState === 1 && !t.busy && t.swap, "a game at rest", 30000);
+    await s.swipe(page, rest.swap.from, rest.swap.to);
+    await s.until(page, (t) => t.moves < 5, "the first swipe taken", 30000);
+    const seen = await page.evaluate(() => window.fadeSeen);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    const fadingIn = seen.filter((f) => f.scene === "Game" && f.fading);
+    const open = seen.find((f) => f.scene === "Game" && !f.fading);
+    assert.ok(fadingIn.length > 1 && open, "the game faded in: " + JSON.stringify(seen.slice(-5)));
+    // The game's clock runs from the scene's start, under the fade: what it lost is the
+    // fade-in's length, 25 steps of 0.02 s, stretched by a long frame or two at most (not
+    // the seconds of a step to each slow frame), and never cut short.
+    const seconds = (60000 - open.clock) / 1000;
+    assert.ok(seconds >= 0.45 && seconds <= 1, "the fade-in took " + seconds.toFixed(2) + " s over " + fadingIn.length + " frames");
+    assert.ok(open.clock >= 59000, "the clock read " + open.clock + " ms as the fade lifted and swipes were first taken");
+  }));

@@ -21,7 +21,15 @@ constexpr Uint16 kBufferFrames = 2048;
 constexpr double kMostAheadSeconds = 3.0;
 }  // namespace
 
-MixerAudio::MixerAudio() {
+MixerAudio::MixerAudio(OpenWhen when) {
+    if (when == OpenWhen::Now)
+        Open();
+    else
+        openDue_ = true;
+}
+
+void MixerAudio::Open() {
+    openDue_ = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
         return;
@@ -42,7 +50,7 @@ MixerAudio::MixerAudio() {
         silentToQuit_ = true;
         return;
     }
-    sounds_ = std::make_unique<SoundBank>();
+    sounds_ = std::make_unique<SoundBank>(kWorkerThreads, false);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -62,12 +70,13 @@ void MixerAudio::Mix(void* self, std::uint8_t* stream, int bytes) {
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
     audio.NoteMixed(count / 2);
     if (audio.neverWaits_) return;  // nobody hears it: silence until the device is let go
-    bool any = false;
+    bool any = audio.music_.stream != nullptr;
     for (const Voice& v : audio.voices_) any = any || v.sound;
     if (!any) return;
     // Sums in 32 bits and clips once, so loud moments do not clip voice by voice.
     static thread_local std::vector<std::int32_t> sum;
     sum.assign(count, 0);
+    if (audio.music_.stream) MixMusic(audio.music_, sum.data(), count / 2);
     for (Voice& v : audio.voices_)
         if (v.sound) MixVoice(v, sum.data(), count / 2);
     for (std::size_t i = 0; i < count; ++i)
@@ -133,6 +142,42 @@ void MixerAudio::MixVoice(Voice& v, std::int32_t* sum, std::size_t frames) {
     }
 }
 
+void MixerAudio::MixMusic(MusicVoice& m, std::int32_t* sum, std::size_t frames) {
+    constexpr int stride = synth::kRate / synth::kMusicRate;
+    constexpr std::int32_t blend = 65536 / stride;
+    // About 46 ms of our frames at a time: a few milliseconds of the device thread's work.
+    constexpr std::size_t kBlockFrames = 1024;
+    auto take = [&m](std::int16_t* frame) {
+        if (m.next * 2 >= m.made.size()) {
+            m.made.resize(kBlockFrames * 2);
+            m.stream->Next(m.made.data(), kBlockFrames);
+            m.next = 0;
+        }
+        frame[0] = m.made[m.next * 2];
+        frame[1] = m.made[m.next * 2 + 1];
+        ++m.next;
+    };
+    if (!m.begun) {
+        take(m.from);
+        take(m.to);
+        m.begun = true;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int32_t weight = m.step * blend;
+        for (std::size_t c = 0; c < 2; ++c) {
+            std::int32_t a = m.from[c], b = m.to[c];
+            std::int32_t value = a + static_cast<std::int32_t>((static_cast<std::int64_t>(b - a) * weight) >> 16);
+            sum[i * 2 + c] += value * m.volume;
+        }
+        if (++m.step == stride) {
+            m.step = 0;
+            m.from[0] = m.to[0];
+            m.from[1] = m.to[1];
+            take(m.to);
+        }
+    }
+}
+
 bool MixerAudio::Start(const void* source, const Sound& sound, bool loop) {
     SDL_LockAudioDevice(device_);
     auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.sound; });
@@ -142,6 +187,7 @@ bool MixerAudio::Start(const void* source, const Sound& sound, bool loop) {
 }
 
 void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
+    if (openDue_ && loop) pendingLoops_.Wait(source, clip.Name());
     if (!device_) return;
     if (loop) {
         Stop(source);
@@ -152,6 +198,13 @@ void MixerAudio::Play(const void* source, const AudioClip& clip, bool loop) {
 }
 
 void MixerAudio::Update() {
+    if (openDue_) {
+        // The first frame has been shown by the second call.
+        if (++updates_ < 2) return;
+        updates_ = 0;
+        Open();
+        if (!device_) pendingLoops_ = PendingLoops();
+    }
     // The first frame has been shown by the second call; now the silent machine's sound goes.
     if (silentToQuit_ && ++updates_ == 2) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -164,6 +217,15 @@ void MixerAudio::Update() {
 }
 
 bool MixerAudio::StartLoop(const void* source, const std::string& clip) {
+    if (clip == synth::kMusicClip) {
+        // Made before the lock, so the device's thread waits for none of it.
+        MusicVoice music{std::make_unique<synth::MusicStream>(), source, kMusicVolume, {}, 0, {}, {}, 0, false};
+        music.made.reserve(2048);
+        SDL_LockAudioDevice(device_);
+        std::swap(music_, music);
+        SDL_UnlockAudioDevice(device_);
+        return true;
+    }
     const Sound* sound = sounds_->SoundFor(clip, false);
     if (!sound) return false;
     Start(source, *sound, true);
@@ -171,19 +233,21 @@ bool MixerAudio::StartLoop(const void* source, const std::string& clip) {
 }
 
 void MixerAudio::Stop(const void* source) {
-    if (!device_) return;
     pendingLoops_.Forget(source);
+    if (!device_) return;
+    MusicVoice stopped;
     SDL_LockAudioDevice(device_);
     for (Voice& v : voices_)
         if (v.sound && v.loop && v.source == source) v.sound = nullptr;
+    if (music_.stream && music_.source == source) std::swap(music_, stopped);
     SDL_UnlockAudioDevice(device_);
 }
 
 bool MixerAudio::Looping(const void* source) const {
     if (pendingLoops_.Waiting(source)) return true;
     SDL_LockAudioDevice(device_);
-    bool playing = std::any_of(voices_.begin(), voices_.end(),
-                               [&](const Voice& v) { return v.sound && v.loop && v.source == source; });
+    bool playing = (music_.stream && music_.source == source) ||
+                   std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.sound && v.loop && v.source == source; });
     SDL_UnlockAudioDevice(device_);
     return playing;
 }

@@ -1,15 +1,17 @@
 #pragma once
-// The engine's audio output: our own small mixer on an SDL audio device, playing the clips
+// The engine's audio output: our own small mixer on an SDL audio device, playing the effects
 // of a SoundBank that starts with the device. A loop asked for before its clip is ready
-// starts as soon as it is (Update); an effect asked for that early waits for its own clip. A looping clip ("music")
-// plays on a voice of its own until its source stops it. Without an audio device the game
-// runs silent and says so once.
+// starts as soon as it is (Update); an effect asked for that early waits for its own clip. A looping clip
+// plays on a voice of its own until its source stops it; the music is made as it plays, a
+// buffer at a time on the device's thread, rather than held whole. Without an audio device
+// the game runs silent and says so once.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/shared/PendingLoops.h"
 #include "backends/shared/SoundBank.h"
@@ -17,12 +19,17 @@
 
 class MixerAudio : public AudioOutput {
 public:
-    MixerAudio();
+    // A window's game opens its sound after its first frame is on screen: finding and opening
+    // a device (a sound server asked, ALSA tried) would keep the first frame waiting. Until
+    // then a loop asked for waits to start and an effect is not heard.
+    enum class OpenWhen { Now, AfterFirstFrame };
+    explicit MixerAudio(OpenWhen when = OpenWhen::Now);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
     bool HasDevice() const { return device_ != 0; }
+    bool Opened() const { return !openDue_; }
     void Play(const void* source, const AudioClip& clip, bool loop) override;
     void Stop(const void* source) override;
     // Once a frame: starts the loops whose clips have become ready.
@@ -46,6 +53,19 @@ public:
     // Adds one voice into the 32-bit sum of `frames` stereo frames.
     static void MixVoice(Voice& voice, std::int32_t* sum, std::size_t frames);
 
+    // The music as it is made: smoothed to the output rate as a held half-rate clip is.
+    struct MusicVoice {
+        std::unique_ptr<synth::MusicStream> stream;  // null: no music
+        const void* source = nullptr;
+        int volume = 0;
+        std::vector<std::int16_t> made;  // the last block made, stereo frames
+        std::size_t next = 0;            // the next frame of it to take
+        std::int16_t from[2]{}, to[2]{};  // the two of our frames the output lies between
+        int step = 0;                     // output frames past `from`
+        bool begun = false;
+    };
+    static void MixMusic(MusicVoice& voice, std::int32_t* sum, std::size_t frames);
+
 private:
     static constexpr int kVoices = 24;
 
@@ -61,7 +81,10 @@ private:
     // On the main thread: such a device is let go and the game runs silent.
     void DropDeviceThatNeverWaits();
 
+    void Open();
+
     std::uint32_t device_ = 0;
+    bool openDue_ = false;  // opened after the first frame, at the second Update
     // The device thread's own account of the sound taken since its first buffer.
     std::chrono::steady_clock::time_point firstMixAt_{};
     std::uint64_t framesMixed_ = 0;
@@ -69,6 +92,7 @@ private:
     bool silentToQuit_ = false;  // no device: SDL's sound is still to be let go
     int updates_ = 0;
     std::array<Voice, kVoices> voices_{};  // the device's thread reads them under its lock
+    MusicVoice music_;                     // likewise
 
     std::unique_ptr<SoundBank> sounds_;
 

@@ -137,7 +137,7 @@ SdlBackend::SdlBackend(const SdlBackendOptions& options) : options_(options) {
     drawer_ = std::make_unique<SceneDrawer>(*art_, *text_);
     painter_ = std::make_unique<SdlPainter>(renderer_);
     if (options.audio) {
-        audio_ = std::make_unique<MixerAudio>();
+        audio_ = std::make_unique<MixerAudio>(MixerAudio::OpenWhen::AfterFirstFrame);
         engine_.audio = audio_.get();
     }
     if (options.openLinks) {

@@ -167,11 +167,12 @@ void SceneDrawer::DrawPicture(const std::string& spriteName, Quad quad, Color co
     float fw = std::fabs(quad.size.x);
     // On whole pixels, one texel to a pixel: the picture was painted at this very size, so
     // the copy is crisp, and exact however a repaint of part of the screen clips it. Its
-    // place follows from its whole size and its filled width from the same width as any
-    // overlay sized by the fill, so that a shrinking picture (the timer bar and its glow)
-    // moves on screen only when its drawn width changes by a pixel.
+    // left edge is its rectangle's on the nearest pixel, and its filled width the same width
+    // as any overlay sized by the fill and kept on the same left edge, so that a shrinking
+    // picture (the timer bar and its shine) moves on screen only when its drawn width
+    // changes by a pixel.
     int shown = std::clamp(static_cast<int>(std::lround(fw * fill)), 1, w);
-    PixelRectF dst{std::round(quad.centre.x - static_cast<float>(w) * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
+    PixelRectF dst{std::round(quad.centre.x - fw * 0.5f), std::round(quad.centre.y - static_cast<float>(h) * 0.5f),
                    static_cast<float>(shown), static_cast<float>(h)};
     // A picture painted at another size is drawn scaled: the same part of it.
     PixelRect src{0, 0, shown, h};

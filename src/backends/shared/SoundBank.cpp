@@ -15,9 +15,9 @@ void GiveBackFreedPages() {
 }
 }  // namespace
 
-SoundBank::SoundBank(bool threaded) : threaded_(threaded) {
+SoundBank::SoundBank(bool threaded, bool music) : threaded_(threaded) {
     toMake_ = synth::EffectNames();
-    toMake_.push_back("music");
+    if (music) toMake_.push_back(synth::kMusicClip);
     if (threaded_) worker_ = std::thread([this] { Synthesise(); });
 }
 
@@ -31,7 +31,7 @@ SoundBank::~SoundBank() {
 }
 
 SoundBank::Sound SoundBank::Make(const std::string& name) {
-    if (name == "music") return {synth::Music(), synth::kRate / synth::kMusicRate};
+    if (name == synth::kMusicClip) return {synth::Music(), synth::kRate / synth::kMusicRate};
     return {synth::Effect(name), 1};
 }
 

@@ -21,7 +21,8 @@ public:
         int stride = 1;          // output frames at synth::kRate to one of ours (2 for the music)
     };
 
-    explicit SoundBank(bool threaded = kWorkerThreads);
+    // Without `music`, the music is not made whole (its player streams it: synth::MusicStream).
+    explicit SoundBank(bool threaded = kWorkerThreads, bool music = true);
     ~SoundBank();
     SoundBank(const SoundBank&) = delete;
     SoundBank& operator=(const SoundBank&) = delete;

@@ -46,41 +46,62 @@ struct Note {
     float vibrato = 0;  // depth in semitones
 };
 
-// Adds a note with a quick attack and an exponential fade.
-void Play(Track& t, const Note& n) {
-    const float rate = static_cast<float>(t.rate);
-    auto first = static_cast<std::size_t>(n.start * rate);
-    auto count = static_cast<std::size_t>(n.length * rate);
+// A note as it sounds, sample by sample from its start: a quick attack and an exponential
+// fade. The held clips add it into a track; the streamed music, a block at a time.
+struct NoteSound {
+    Note n;
+    float rate;
+    std::size_t first, count;
+    std::size_t i = 0;  // the next sample
     float phase = 0;
-    std::uint32_t noise = 0x1234567u + static_cast<std::uint32_t>(first);
-    float l = std::sqrt((1 - n.pan) * 0.5f), r = std::sqrt((1 + n.pan) * 0.5f);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t at = first + i;
-        if (at >= t.Size()) {
-            if (!t.loops) break;
-            at %= t.Size();
-        }
+    std::uint32_t noise;
+    float l, r;
+    // The fade, exp(-4 * progress), kept as a product: the music is made as it plays, and
+    // an exp for every note's every sample was a good part of its cost.
+    float fade = 1, fadeStep;
+    NoteSound(const Note& note, int sampleRate)
+        : n(note), rate(static_cast<float>(sampleRate)), first(static_cast<std::size_t>(note.start * rate)),
+          count(static_cast<std::size_t>(note.length * rate)), noise(0x1234567u + static_cast<std::uint32_t>(first)),
+          l(std::sqrt((1 - note.pan) * 0.5f)), r(std::sqrt((1 + note.pan) * 0.5f)),
+          fadeStep(std::exp(-4.0f / static_cast<float>(std::max<std::size_t>(count, 1)))) {}
+    bool Done() const { return i >= count; }
+    float Next() {
         float time = static_cast<float>(i) / rate;
         float progress = static_cast<float>(i) / static_cast<float>(count);
+        ++i;
         // pow(1, x) is exactly 1: a note that does not slide skips it.
         float hz = n.fromHz == n.toHz ? n.fromHz : n.fromHz * std::pow(n.toHz / n.fromHz, progress);
         if (n.vibrato > 0) hz *= std::pow(2.0f, n.vibrato * std::sin(kTau * 5.5f * time) / 12.0f);
         phase += hz / rate;
-        float envelope = std::min(1.0f, time / n.attack) * std::exp(-4.0f * progress) * (1 - progress);
-        float v = Oscillate(n.wave, phase, noise) * envelope * n.volume;
-        t.left[at] += v * l;
-        t.right[at] += v * r;
+        float envelope = std::min(1.0f, time / n.attack) * fade * (1 - progress);
+        fade *= fadeStep;
+        return Oscillate(n.wave, phase, noise) * envelope * n.volume;
+    }
+};
+
+void Play(Track& t, const Note& n) {
+    NoteSound sound(n, t.rate);
+    while (!sound.Done()) {
+        std::size_t at = sound.first + sound.i;
+        if (at >= t.Size()) {
+            if (!t.loops) break;
+            at %= t.Size();
+        }
+        float v = sound.Next();
+        t.left[at] += v * sound.l;
+        t.right[at] += v * sound.r;
     }
 }
+
+// A gentle limiter instead of hard clipping.
+std::int16_t ToSample(float v) { return static_cast<std::int16_t>(std::lround(std::tanh(v) * 30000.0f)); }
 
 Samples ToSamples(const Track& t) {
     Samples out;
     out.reserve(t.Size() * 2);
     for (std::size_t i = 0; i < t.Size(); ++i) {
-        for (float v : {t.left[i], t.right[i]}) {
-            float soft = std::tanh(v);  // a gentle limiter instead of hard clipping
-            out.push_back(static_cast<std::int16_t>(std::lround(soft * 30000.0f)));
-        }
+        out.push_back(ToSample(t.left[i]));
+        out.push_back(ToSample(t.right[i]));
     }
     return out;
 }
@@ -163,12 +184,15 @@ Samples Effect(const std::string& name) {
     return ToSamples(t);
 }
 
-Samples Music() {
-    // A cheerful loop in C major at 112 beats a minute: I–vi–IV–V twice over, with a
-    // plucked bass, soft chords, a bell melody and a light hi-hat.
-    constexpr float kBeat = 60.0f / 112.0f;
-    constexpr int kBars = 8;
-    Track t(kBeat * 4 * kBars, true, kMusicRate);
+namespace {
+constexpr float kBeat = 60.0f / 112.0f;
+constexpr int kBars = 8;
+constexpr float kMusicSeconds = kBeat * 4 * kBars;
+
+// A cheerful loop in C major at 112 beats a minute: I–vi–IV–V twice over, with a plucked
+// bass, soft chords, a bell melody and a light hi-hat. In the order they are mixed.
+std::vector<Note> MusicNotes() {
+    std::vector<Note> notes;
     const int roots[] = {48, 45, 41, 43, 48, 45, 41, 43};
     const int thirds[] = {4, 3, 4, 4, 4, 3, 4, 4};
     const int melody[] = {76, 79, 81, 79, 76, 74, 72, 74, 72, 76, 77, 76, 74, 71, 74, 79,
@@ -179,20 +203,90 @@ Samples Music() {
         for (int beat = 0; beat < 4; ++beat) {
             float at = barStart + static_cast<float>(beat) * kBeat;
             int bassNote = root - 12 + (beat % 2 ? 7 : 0);
-            Play(t, {at, kBeat * 0.9f, Hz(bassNote), Hz(bassNote), 0.3f, Wave::Triangle, 0.004f});
+            notes.push_back({at, kBeat * 0.9f, Hz(bassNote), Hz(bassNote), 0.3f, Wave::Triangle, 0.004f});
             for (int voice : {0, thirds[bar], 7})
-                Play(t, {at + kBeat * 0.5f, kBeat * 0.45f, Hz(root + 12 + voice), Hz(root + 12 + voice), 0.055f, Wave::Square, 0.01f,
-                         voice == 7 ? 0.35f : -0.35f});
-            Play(t, {at + kBeat * 0.5f, 0.05f, 8000, 8000, 0.035f, Wave::Noise, 0.001f, 0.2f});
-            if (beat % 2 == 0) Play(t, {at, 0.12f, 120, 45, 0.35f, Wave::Sine, 0.002f});
+                notes.push_back({at + kBeat * 0.5f, kBeat * 0.45f, Hz(root + 12 + voice), Hz(root + 12 + voice), 0.055f, Wave::Square,
+                                 0.01f, voice == 7 ? 0.35f : -0.35f});
+            notes.push_back({at + kBeat * 0.5f, 0.05f, 8000, 8000, 0.035f, Wave::Noise, 0.001f, 0.2f});
+            if (beat % 2 == 0) notes.push_back({at, 0.12f, 120, 45, 0.35f, Wave::Sine, 0.002f});
         }
         for (int i = 0; i < 4; ++i) {
             int note = melody[(bar * 4 + i) % 32];
             float at = barStart + static_cast<float>(i) * kBeat;
-            Play(t, {at, kBeat * 1.6f, Hz(note), Hz(note), 0.13f, Wave::Sine, 0.004f, 0.1f, 0.08f});
-            Play(t, {at, kBeat * 0.8f, Hz(note + 12), Hz(note + 12), 0.04f, Wave::Sine, 0.002f, 0.1f});
+            notes.push_back({at, kBeat * 1.6f, Hz(note), Hz(note), 0.13f, Wave::Sine, 0.004f, 0.1f, 0.08f});
+            notes.push_back({at, kBeat * 0.8f, Hz(note + 12), Hz(note + 12), 0.04f, Wave::Sine, 0.002f, 0.1f});
         }
     }
+    return notes;
+}
+}  // namespace
+
+Samples Music() {
+    Track t(kMusicSeconds, true, kMusicRate);
+    for (const Note& note : MusicNotes()) Play(t, note);
     return ToSamples(t);
 }
+
+// The loop played over and over from its start: each note's sound is made as its time comes,
+// each time round, and the notes that run past the loop's end sound on into its start (from
+// the very first time, as in the held loop, whose end wraps into its start).
+struct MusicStream::Playing {
+    std::vector<Note> notes = MusicNotes();
+    std::int64_t loop = static_cast<std::int64_t>(Track(kMusicSeconds, true, kMusicRate).Size());
+    std::int64_t at = 0;                 // the next frame, counted from the first
+    std::vector<std::int64_t> nextStart;  // each note's next time round, not yet sounding
+    struct Sounding {
+        std::size_t note;  // mixed in the notes' order, as the held loop adds them
+        NoteSound sound;
+        std::size_t from = 0;  // the first frame of this block it sounds in
+    };
+    std::vector<Sounding> sounding;
+
+    Playing() {
+        for (std::size_t n = 0; n < notes.size(); ++n) {
+            NoteSound sound(notes[n], kMusicRate);
+            const auto first = static_cast<std::int64_t>(sound.first), count = static_cast<std::int64_t>(sound.count);
+            nextStart.push_back(first);
+            if (first + count <= loop) continue;
+            // Its last time round before the first, already this far into its sound.
+            for (std::int64_t i = 0; i < loop - first; ++i) sound.Next();
+            sounding.push_back({n, sound, 0});
+        }
+    }
+    void Start(std::size_t n, std::size_t from) {
+        auto place = std::find_if(sounding.begin(), sounding.end(), [&](const Sounding& s) { return s.note > n; });
+        sounding.insert(place, {n, NoteSound(notes[n], kMusicRate), from});
+        nextStart[n] += loop;
+    }
+};
+
+MusicStream::MusicStream() : playing_(std::make_unique<Playing>()) {}
+MusicStream::~MusicStream() = default;
+
+void MusicStream::Next(std::int16_t* out, std::size_t frames) {
+    Playing& p = *playing_;
+    const std::int64_t end = p.at + static_cast<std::int64_t>(frames);
+    // The notes that start within these frames join those still sounding, in the notes' order.
+    for (std::size_t n = 0; n < p.notes.size(); ++n)
+        if (p.nextStart[n] < end) p.Start(n, static_cast<std::size_t>(p.nextStart[n] - p.at));
+    // Note by note, in their order, into a sum for each frame: the very sums of the held loop.
+    left_.assign(frames, 0.0f);
+    right_.assign(frames, 0.0f);
+    for (auto& s : p.sounding) {
+        for (std::size_t f = s.from; f < frames && !s.sound.Done(); ++f) {
+            float v = s.sound.Next();
+            left_[f] += v * s.sound.l;
+            right_[f] += v * s.sound.r;
+        }
+        s.from = 0;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        *out++ = ToSample(left_[f]);
+        *out++ = ToSample(right_[f]);
+    }
+    p.sounding.erase(std::remove_if(p.sounding.begin(), p.sounding.end(), [](const auto& s) { return s.sound.Done(); }),
+                     p.sounding.end());
+    p.at = end;
+}
+
 }  // namespace synth

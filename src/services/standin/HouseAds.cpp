@@ -31,7 +31,7 @@ struct BannerState {
     bool visible = true;
     Ref<SceneObject> view;
     // What the view was last placed for: the canvas's size and the safe area's centre and size.
-    std::array<float, 6> placedFor{};
+    Engine::LayoutInputs placedFor;
 };
 
 struct AdState {
@@ -111,8 +111,8 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
             return false;
         }
         if (!banner.view) BuildBanner(banner);  // also after a change of scene
-        // The window may have changed its shape.
-        if (PlacementNow() != banner.placedFor) PlaceBanner(banner);
+        // The window may have changed its shape (or the layout its band or its scale).
+        if (Engine::Current().LayoutInputsNow() != banner.placedFor) PlaceBanner(banner);
         return true;
     }
 
@@ -198,12 +198,6 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         PlaceBanner(banner);
     }
 
-    static std::array<float, 6> PlacementNow() {
-        const Vec2 canvas = overlay::CanvasSize();
-        const ScreenArea safe = Engine::Current().SafeArea();
-        return {canvas.x, canvas.y, safe.centre.x, safe.centre.y, safe.size.x, safe.size.y};
-    }
-
     // Against the top or bottom edge of the safe area as the window now has it, in the band
     // the layout leaves free.
     static void PlaceBanner(BannerState& banner) {
@@ -218,7 +212,7 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         const Vec2 centre = engine.ScreenToCanvas({safe.centre.x, edge});
         const float scale = engine.CanvasScale();
         const float width = pixels.x / scale, height = pixels.y / scale;
-        banner.placedFor = PlacementNow();
+        banner.placedFor = engine.LayoutInputsNow();
         band->localPosition = {centre.x, centre.y, 0};
         if (auto* rect = band->Find<LayoutRect>()) rect->size = {width, height};
         if (SceneObject* text = overlay::FindBelow(*band, "HouseAdBannerText")) {

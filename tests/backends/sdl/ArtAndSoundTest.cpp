@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/shared/Art.h"
 #include "backends/sdl/MixerAudio.h"
@@ -147,6 +150,36 @@ TEST(Synth, EveryClipSoundsAndNoTwoSoundAlike) {
     EXPECT_EQ(music.size() % 2, 0u);
 }
 
+// The music made as it plays is the held loop, frame for frame, however the blocks are cut,
+// across its seam and round again; and mixed, it sounds as the held loop mixed.
+TEST(Synth, TheStreamedMusicIsTheHeldLoopFrameForFrame) {
+    const synth::Samples held = synth::Music();
+    const std::size_t loop = held.size() / 2, frames = loop * 2 + 777;
+    synth::MusicStream stream;
+    std::vector<std::int16_t> made(frames * 2);
+    const std::size_t blocks[] = {1024, 1, 333, 4096};
+    for (std::size_t done = 0, b = 0; done < frames; ++b) {
+        const std::size_t n = std::min(blocks[b % 4], frames - done);
+        stream.Next(made.data() + done * 2, n);
+        done += n;
+    }
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) differ += made[i] != held[i % held.size()];
+    EXPECT_EQ(differ, 0u);
+
+    MixerAudio::Sound whole{held, synth::kRate / synth::kMusicRate};
+    MixerAudio::Voice voice{&whole, 0, true, 40, nullptr};
+    MixerAudio::MusicVoice music{std::make_unique<synth::MusicStream>(), nullptr, 40, {}, 0, {}, {}, 0, false};
+    std::vector<std::int32_t> fromHeld(2 * 2048), fromStream(2 * 2048);
+    for (std::size_t mixed = 0; mixed < loop * 2 + 4096; mixed += 2048) {
+        std::fill(fromHeld.begin(), fromHeld.end(), 0);
+        std::fill(fromStream.begin(), fromStream.end(), 0);
+        MixerAudio::MixVoice(voice, fromHeld.data(), 2048);
+        MixerAudio::MixMusic(music, fromStream.data(), 2048);
+        ASSERT_EQ(fromStream, fromHeld) << "output frames from " << mixed;
+    }
+}
+
 // Through SDL's silent audio driver: music loops until its source stops it.
 TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -159,6 +192,27 @@ TEST(MixerAudio, MusicLoopsUntilItsSourceStopsIt) {
     EXPECT_EQ(audio.OneShotsStarted(), 1);
     audio.Stop(&source);
     EXPECT_FALSE(audio.Looping(&source));
+}
+
+// A window's sound opens after its first frame; the music asked for before plays from then on,
+// and a loop stopped before then never starts.
+TEST(MixerAudio, SoundOpenedAfterTheFirstFrameStartsTheMusicAskedForBefore) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    MixerAudio audio(MixerAudio::OpenWhen::AfterFirstFrame);
+    int music = 0, stopped = 0;
+    audio.Play(&music, *AudioClip::Named("music"), true);
+    audio.Play(&stopped, *AudioClip::Named("music"), true);
+    audio.Stop(&stopped);
+    audio.Play(&audio, *AudioClip::Named("clear"), false);
+    audio.Update();  // the first frame, before it is shown
+    EXPECT_FALSE(audio.Opened());
+    EXPECT_TRUE(audio.Looping(&music));
+    audio.Update();  // the second: the first is on screen
+    ASSERT_TRUE(audio.Opened());
+    ASSERT_TRUE(audio.HasDevice());
+    EXPECT_TRUE(audio.Looping(&music));
+    EXPECT_FALSE(audio.Looping(&stopped));
+    EXPECT_EQ(audio.OneShotsStarted(), 0) << "an effect before the sound opened is not heard later";
 }
 
 // ALSA's null device takes every buffer at once and plays none: its thread would mix without

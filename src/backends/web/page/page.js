@@ -553,7 +553,7 @@
     performance.mark("match3-first-frame");
     canvas.style.visibility = "visible";
     document.getElementById("loading").remove();
-    match3Loading.keepOffline();
+    match3Loading.afterFirstFrame();
   }
   // The Menu's exit and back key quit the game as on a phone: everything is stored, and a
   // plain screen starts it again on a tap.
