@@ -1,9 +1,9 @@
 #pragma once
-// The shared leaderboard's screen, drawn by the game over the active scene: the spans to
-// switch (all time, this week, today), the top entries, the player's own rank with the
-// entries around it, the player's name with a way to change it where the platform can ask for
-// text, and, when the service cannot be reached, this device's own scores under the line
-// "offline: your scores on this device". Every read goes through the active games client,
+// The shared leaderboard's screen, drawn by the game over the active scene. It shows the
+// spans to switch (all time, this week, today), the top entries, and the player's own rank
+// with the entries around it. The player's name is there too, with a way to change it where
+// the platform can ask for text. When the service cannot be reached, this device's own scores
+// show under the line "offline: your scores on this device". Every read goes through the active games client,
 // so answers arrive on the main thread; an answer for a span no longer shown is dropped.
 //
 // Objects (under the root "BoardScreen"): "LeaderboardScreen" (a dimmed backdrop),

@@ -1,8 +1,8 @@
 #pragma once
-// What the online leaderboard keeps in the game's own preference store: the device's key
-// (its secret part under "LeaderboardDeviceKey", never shown by the prefs command nor written
-// to the log), the player the service registered, whether the board's control was ever used,
-// and the scores not yet sent. Every save flushes; a store that fails is said in the log and
+// What the online leaderboard keeps in the game's own preference store: the device's key,
+// the player the service registered, whether the board's control was ever used, and the
+// scores not yet sent. The key's secret part is under "LeaderboardDeviceKey", never shown by
+// the prefs command nor written to the log. Every save flushes; a store that fails is said in the log and
 // the record stays as it is in memory for the run.
 #include <cstdint>
 #include <optional>
