@@ -17,8 +17,9 @@
 // child first. A child that fails throws its failure out of the parent's co_await. A stop
 // asked for while a routine runs (by its own child's first step, say) ends it at its next
 // co_await, which it never goes past, even where that co_await would not wait; a child it
-// would await there is never started. What must happen however a routine ends (a fader shown at its start) goes in a
-// Finally at the top of its body: the guard runs when the body ends, fails, or is stopped.
+// would await there is never started. What must happen however a routine ends (a fader
+// shown at its start) goes in a Finally at the top of its body: the guard runs when the body
+// ends, fails, or is stopped.
 #include <cstdint>
 #include <exception>
 #include <functional>
