@@ -36,8 +36,8 @@ class Engine;
 class GUIManager;
 
 // A record's game played a frame at a time on an engine the caller made and runs in a run
-// of its own (ReplayGame's headless one, or a window that draws it): the engine is laid out
-// and clocked as the recorded one was, its Game scene loaded, and each Next() feeds it one
+// of its own (ReplayGame's headless one, or a window that draws it). The engine is laid out
+// and clocked as the recorded one was and its Game scene loaded; each Next() feeds it one
 // recorded frame exactly. What draws the frames takes no part in the game.
 class RecordPlayback {
 public:

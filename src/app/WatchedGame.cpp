@@ -38,16 +38,16 @@ public:
             }
         }
         lastMilliseconds_ = milliseconds;
-        framesSeen_ += 1;
-        secondsSeen_ += dt;
+        framesTaken_ += 1;
+        secondsTaken_ += dt;
         if (!stop_ && playback_) {
             // The recorded frames due by now, at the pace they were played.
             due_ += dt;
-            while (playback_ && !ended_ && played_ + playback_->NextStep() <= due_ + 1e-9) {
+            while (playback_ && !framesOut_ && played_ + playback_->NextStep() <= due_ + 1e-9) {
                 played_ += playback_->NextStep();
-                if (!playback_->Next() || playback_->NextStep() == 0) ended_ = true;
+                if (!playback_->Next() || playback_->NextStep() == 0) framesOut_ = true;
             }
-            if (ended_) {
+            if (framesOut_) {
                 state_ = playback_->Result();
                 held_ += dt;
                 // The game's own end shows its panel; its routines go on without input.
@@ -61,7 +61,7 @@ public:
     }
     bool Done() const override { return done_; }
 
-    WatchState State() const { return {!done_, ended_, state_.score, state_.frames}; }
+    WatchState State() const { return {!done_, state_.ended, state_.score, state_.frames}; }
 
 private:
     void Begin(Engine& engine) {
@@ -94,7 +94,7 @@ private:
         classWide_.Restore();
         if (!engine) return;  // the stream goes with its engine
         Random::SeekTo(random_);
-        engine->StartClocksAt(gameTime_ + secondsSeen_, lastMilliseconds_, frame_ + framesSeen_);
+        engine->StartClocksAt(gameTime_ + secondsTaken_, lastMilliseconds_, frame_ + framesTaken_);
         engine->SetScreenSize(screen_.first, screen_.second);
         engine->SetSafeInsets(insets_);
         engine->Watch(watcher_);
@@ -107,13 +107,14 @@ private:
     std::unique_ptr<ScratchRun> run_;
     std::unique_ptr<RecordPlayback> playback_;
     ReplayResult state_;
-    bool ended_ = false, stop_ = false, done_ = false;
+    bool framesOut_ = false;  // the record's frames are all played
+    bool stop_ = false, done_ = false;
     double due_ = 0, played_ = 0, held_ = 0;
     // The running game's.
     ClassWide::Snapshot classWide_;
     Random::Position random_;
-    double gameTime_ = 0, secondsSeen_ = 0;
-    std::uint64_t frame_ = 0, framesSeen_ = 0;
+    double gameTime_ = 0, secondsTaken_ = 0;
+    std::uint64_t frame_ = 0, framesTaken_ = 0;
     std::int64_t lastMilliseconds_ = 0;
     std::pair<int, int> screen_;
     ScreenInsets insets_;

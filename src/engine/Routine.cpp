@@ -88,7 +88,9 @@ bool Cadence::Step::await_suspend(Routine::Handle caller) {
     }
     // Counted from the start rather than added up, so that no rounding creeps in.
     const double due = c.start_ + c.period_ * static_cast<double>(c.steps_);
-    if (due <= s->Now() + kWaitTolerance) return false;  // its time has come: no wait
+    // Its time has come: no wait, unless the routine was asked to stop; then it suspends
+    // here and is destroyed.
+    if (due <= s->Now() + kWaitTolerance) return s->StopRequested(promise.id);
     promise.wait = RoutineWait{RoutineWait::Kind::Seconds, s->Frame(), due, {}, 0};
     return true;
 }

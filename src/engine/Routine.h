@@ -7,16 +7,19 @@
 //       co_await FadeOut();              // starts it and resumes when it has ended
 //   }
 //
-// Starting a routine runs its first step at once, up to its first wait. Every wait ends no
-// earlier than the next frame. A routine belongs to the component that started it and ends
+// Starting a routine runs its first step at once, up to its first wait. A wait for time, a
+// frame or a condition ends no earlier than the next frame; awaiting a child goes on in the
+// frame the child ends (at once if it ends in its first step), and a cadence's step whose
+// time has come goes on at once. A routine belongs to the component that started it and ends
 // when that component's object is destroyed or deactivated, or when it is stopped.
 //
 // Lifetimes nest: a routine awaited by another is its child. Stopping the parent stops the
-// child first; a child that fails throws its failure out of the parent's co_await; a stop
+// child first. A child that fails throws its failure out of the parent's co_await. A stop
 // asked for while a routine runs (by its own child's first step, say) ends it at its next
-// suspension and never lets it go past that co_await; a child it would await there is never
-// started. What must happen however a routine ends (a fader shown at its start) goes in a
-// Finally at the top of its body: the guard runs when the body ends, fails, or is stopped.
+// co_await, which it never goes past, even where that co_await would not wait; a child it
+// would await there is never started. What must happen however a routine ends (a fader
+// shown at its start) goes in a Finally at the top of its body: the guard runs when the body
+// ends, fails, or is stopped.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -188,6 +191,7 @@ public:
 
 private:
     friend class Routine;
+    friend class Cadence;
     struct Entry {
         Routine::Handle handle;
         Component* owner = nullptr;

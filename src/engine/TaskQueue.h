@@ -1,8 +1,8 @@
 #pragma once
 // Tasks handed to the main thread from any thread, run at the start of a frame. The engine
-// owns its queue through a shared pointer and gives out weak handles: a poster on another
+// owns its queue through a shared pointer and gives out weak handles. A poster on another
 // thread (a service SDK's) locks its handle for the length of one post, so the queue it
-// posts to cannot go while it posts, and once the engine has gone the post is dropped.
+// posts to cannot go while it posts. Once the engine has gone, the post is dropped.
 #include <functional>
 #include <memory>
 #include <mutex>

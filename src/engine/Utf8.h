@@ -1,8 +1,8 @@
 #pragma once
-// UTF-8 as the game reads it, one rule wherever text is read (a line drawn, a name shown):
-// a character is well formed when its length is what its first byte says, every byte after
-// the first is a continuation byte, it uses its shortest form, and it is neither a UTF-16
-// surrogate nor past U+10FFFF. Anything else is not a character, and the caller decides
+// UTF-8 as the game reads it, one rule wherever text is read (a line drawn, a name shown).
+// A character is well formed when its length is what its first byte says and every byte
+// after the first is a continuation byte. It must also use its shortest form, and be neither
+// a UTF-16 surrogate nor past U+10FFFF. Anything else is not a character, and the caller decides
 // what such a byte becomes.
 #include <cstddef>
 #include <string_view>

@@ -324,3 +324,21 @@ TEST_F(RoutineLifetimeTest, ARoutineStoppedBeforeItAwaitsAChildNeverStartsTheChi
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(backend.engine().Routines().Count(), 0u);
 }
+
+// A cadence's step whose time has come goes on without suspending; a routine asked to stop
+// before it still goes no further than that co_await.
+TEST_F(RoutineLifetimeTest, ARoutineStoppedBeforeACadenceStepThatHasComeGoesNoFurther) {
+    RoutineHandle self;
+    auto routine = [&]() -> Routine {
+        Counted counted;
+        Cadence cadence(0.001);  // a frame of 1/60 s holds many steps
+        co_await cadence.Next();
+        host->StopRoutine(self);
+        co_await cadence.Next();
+        trace.push_back("went past the await");
+    };
+    self = host->StartRoutine(routine());
+    backend.Frames(3);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(backend.engine().Routines().Count(), 0u);
+}

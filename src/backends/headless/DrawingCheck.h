@@ -1,8 +1,8 @@
 #pragma once
-// What a frame would paint, checked without a display: every picture drawn is one the back
-// end made and still keeps, every rectangle is finite, not empty and meets the screen, and
-// every picture and line of text drawn is shown by an object in the scene as it stands. A
-// drawing that shows what a freed or hidden object showed fails the last.
+// What a frame would paint, checked without a display. Every picture drawn is one the back
+// end made and still keeps. Every rectangle is finite, not empty and meets the screen. Every
+// picture and line of text drawn is shown by an object in the scene as it stands, so a
+// drawing that shows what a freed or hidden object showed fails.
 #include <functional>
 #include <optional>
 #include <string>

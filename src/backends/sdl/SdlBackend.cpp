@@ -303,10 +303,10 @@ void SdlBackend::Pace(std::uint64_t frameStartCounter) const {
 
 double SdlBackend::FramePeriod() const {
     // A quiet screen (the pulsing play button, a timer bar running down) is drawn at no more
-    // than 15 frames a second, each a sleep and a round trip to the display: routines that
-    // step on a cadence (the pulse) take the steps due in each frame and keep their pace,
-    // the game clock counts the same time, and the first input brings back the display's
-    // full rate.
+    // than 15 frames a second, each a sleep and a round trip to the display. Routines that
+    // step on a cadence (the pulse) take the steps due in each frame and keep their pace, and
+    // the game clock counts the same time. The first input brings back the display's full
+    // rate.
     if (quietFrames_ >= kQuietFrames) return std::max(2.0 / refreshRate_, 1.0 / kQuietFps);
     return 1.0 / refreshRate_;
 }

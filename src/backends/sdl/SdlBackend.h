@@ -57,8 +57,8 @@ public:
     // One frame: SDL's events into the engine, the engine's frame, the scene drawn.
     void Frame();
     void Frames(int count);
-    // One frame that the caller steps (a recorded game played back): the window's own events
-    // only tell whether the viewer asks to stop (closing the window, the back key), the
+    // One frame that the caller steps (a recorded game played back). The window's own events
+    // only tell whether the viewer asks to stop (closing the window, the back key). The
     // engine's screen and camera stay as the caller laid them (drawn scaled to the window),
     // and the scene is drawn as in any frame. True when the viewer asked to stop.
     bool SteppedFrame(const std::function<void()>& step);

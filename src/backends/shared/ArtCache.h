@@ -26,10 +26,10 @@ public:
 
 class ArtCache : public PictureSource {
 public:
-    // What a picture asked for at a size not painted yet gets: always its own painting, or,
-    // for a back end that paints on its only thread, a picture of it at another size drawn
-    // scaled while the size keeps changing (a tile growing in, a bar's glow shrinking), and
-    // its own painting once the size has held for a frame.
+    // What a picture asked for at a size not painted yet gets. Painted: always its own
+    // painting. ScaledWhileChanging, for a back end that paints on its only thread: a picture
+    // of it at another size, drawn scaled while the size keeps changing (a tile growing in, a
+    // bar's glow shrinking), and its own painting once the size has held for a frame.
     enum class NewSizes { Painted, ScaledWhileChanging };
     explicit ArtCache(PictureUploader& uploader, NewSizes newSizes = NewSizes::Painted)
         : uploader_(uploader), newSizes_(newSizes) {}

@@ -1,8 +1,8 @@
 #pragma once
-// Collects the drawing of the active scene as it stands after a frame: the backdrop, the world's sprite
-// renderers through the camera, then every canvas in tree order: images (a sprite, or a
-// plain colour), their fill from the left, colours, sizes, scales and shown/hidden state,
-// and text labels. Collecting what to draw is apart from painting it, so that a frame that
+// Collects the drawing of the active scene as it stands after a frame: the backdrop, the
+// world's sprite renderers through the camera, then every canvas in tree order. A canvas
+// gives its images (a sprite, or a plain colour) with their fill from the left, colours,
+// sizes, scales and shown/hidden state, and its text labels. Collecting what to draw is apart from painting it, so that a frame that
 // shows what the last one showed is not painted at all, and one that differs only in a
 // corner is painted only there. Painting the list is the back end's.
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The game's synthesised clips, made once and kept. Making them all takes a while (the music
-// most of all), so the first frame does not wait for it: with threads, a worker makes them
-// from the start, the short effects first, then the music; without threads, Step makes the
+// most of all), so the first frame does not wait for it. With threads, a worker makes them
+// from the start, the short effects first, then the music. Without threads, Step makes the
 // next one each time it is called (once a frame), and a clip wanted at once is made there
 // and then.
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #pragma once
 // The web back end: the game on one <canvas> in a phone's browser. The page (page.js) sizes
-// the canvas to the viewport at the screen's pixel density, paces frames with
-// requestAnimationFrame (which a hidden tab does not call), and hands us its input: touch
-// and mouse as the pointer, Escape, Backspace and the browser's back as the back key, and
-// the page being hidden or shown. The engine's screen and camera follow the canvas's shape
+// the canvas to the viewport at the screen's pixel density and paces frames with
+// requestAnimationFrame (which a hidden tab does not call). It hands us its input: touch and
+// mouse as the pointer, Escape, Backspace and the browser's back as the back key, and the
+// page being hidden or shown. The engine's screen and camera follow the canvas's shape
 // as on the desktop (ScreenLayout.h).
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The web game's way online (page.js's match3Network): requests through the browser's fetch
-// to the page's own server or another address, the device's key through Web Crypto's
-// Ed25519 (a secure page only: https, or this machine), and the player's name asked with the
+// The web game's way online (page.js's match3Network). Requests go through the browser's
+// fetch to the page's own server or another address. The device's key is Web Crypto's
+// Ed25519 (a secure page only: https, or this machine). The player's name is asked with the
 // browser's own prompt, which suits a phone. Answers come back from the page's promises on
 // the main thread, outside any frame.
 #include "engine/Services.h"

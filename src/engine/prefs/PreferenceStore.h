@@ -24,8 +24,8 @@ public:
     // An in-memory store (nothing on disk); the fallback when the file cannot be used.
     static std::unique_ptr<PreferenceStore> InMemory();
     // The game's store in DIR/prefs.db, opened through the store-file layer
-    // (engine/storage/StoreFile.h): a damaged file is kept aside and a new one carries over
-    // every row that can be read; a file that cannot be written (a read-only folder, a folder
+    // (engine/storage/StoreFile.h). A damaged file is kept aside and a new one carries over
+    // every row that can be read. A file that cannot be written (a read-only folder, a folder
     // whose lock another game holds) is read, and the store keeps its writes in memory.
     static std::unique_ptr<PreferenceStore> OpenFolder(const std::filesystem::path& dataDir);
     // For the support commands: opens DIR/prefs.db and changes nothing about a file it cannot

@@ -110,6 +110,10 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        // Nothing else of the server's: a replayer holding a copy of a client's connection
+        // would keep it open after the server closed it (the client would wait on it for an
+        // answer that never comes), and a copy of the listening socket would keep the port.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
         pid_t pid = 0;
         const int failed = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ);

@@ -1,8 +1,8 @@
 #pragma once
 // Replays submitted game records before their scores count, on worker processes of the
-// game's own replayer (match3-replayer) apart from the threads that answer requests: a flood
-// of submits queues here and costs the board's reads nothing, and a record that hangs or
-// crashes its replay costs one worker, which is made again.
+// game's own replayer (match3-replayer) apart from the threads that answer requests. A flood
+// of submits queues here and costs the board's reads nothing. A record that hangs or crashes
+// its replay costs one worker, which is made again.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

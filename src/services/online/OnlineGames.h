@@ -1,8 +1,8 @@
 #pragma once
 // The games client of our own leaderboard service (docs/leaderboard-api.md). Sign-in makes
-// the device's key on first use and registers it with the service; a reported score waits in
-// the game's store until the service has taken it (a resend carries the same submit id, so
-// it counts once): a score that cannot be sent now goes at the next start, after a game's end
+// the device's key on first use and registers it with the service. A reported score waits in
+// the game's store until the service has taken it; a resend carries the same submit id, so
+// it counts once. A score that cannot be sent now goes at the next start, after a game's end
 // once the board has been used, and when the platform is online again. The board's screen
 // shows the shared board, or this device's own scores when the service cannot be reached.
 // Requests go out through the platform's transport; every answer is handled on the main
@@ -67,6 +67,11 @@ public:
     void SceneStarted() override;
     void GameEnded() override;
     void OnlineAgain() override;
+
+    void PrepareDeals() override;
+    bool HoldsDeal(const std::string& board) const override;
+    std::optional<games::Deal> TakeDeal(const std::string& board) override;
+    void ReportDealtGame(const games::Deal& deal, std::int64_t score) override;
 
     struct Core;
 

@@ -1,8 +1,8 @@
 #pragma once
-// What the online leaderboard keeps in the game's own preference store: the device's key
-// (its secret part under "LeaderboardDeviceKey", never shown by the prefs command nor written
-// to the log), the player the service registered, whether the board's control was ever used,
-// and the scores not yet sent. Every save flushes; a store that fails is said in the log and
+// What the online leaderboard keeps in the game's own preference store: the device's key,
+// the player the service registered, whether the board's control was ever used, and the
+// scores not yet sent. The key's secret part is under "LeaderboardDeviceKey", never shown by
+// the prefs command nor written to the log. Every save flushes; a store that fails is said in the log and
 // the record stays as it is in memory for the run.
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,8 @@
 struct QueuedScore {
     std::string submitId;  // 1-64 of [A-Za-z0-9_-]: the service counts one score per id
     std::int64_t score = 0;
+    std::string board = "main";
+    std::string nonce;  // the nonce the game was dealt from; empty for a game dealt on the device
     bool operator==(const QueuedScore&) const = default;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <string>
@@ -110,6 +113,39 @@ TEST(ReplayPool, AFullQueueAnswersBusyAtOnce) {
     ReplayPool pool(settings);
     const ReplayVerdict v = pool.Verify(1, "x");
     EXPECT_EQ(v.kind, ReplayVerdict::Kind::Busy);
+}
+
+// The server's own descriptors open when a replayer starts: a pipe standing in for a
+// client's connection, made without close-on-exec as the network library makes sockets.
+TEST(ReplayPool, AReplayerHoldsNoneOfTheServersDescriptors) {
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    struct stat made {};
+    ASSERT_EQ(fstat(held[0], &made), 0);
+    const std::string heldName = "pipe:[" + std::to_string(made.st_ino) + "]";
+    ReplayPool pool(Replayers(1));
+    ASSERT_EQ(pool.Verify(BotGames()[0].score, BotGames()[0].record).kind, ReplayVerdict::Kind::Accepted);
+
+    int replayers = 0;
+    namespace fs = std::filesystem;
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        std::ifstream status(process.path() / "status");
+        std::string line, name;
+        long parent = -1;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("PPid:", 0) == 0) parent = std::stol(line.substr(5));
+        }
+        if (parent != getpid() || name.rfind("match3-replay", 0) != 0) continue;
+        ++replayers;
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+            EXPECT_NE(fs::read_symlink(fd.path(), error).string(), heldName) << "descriptor " << fd.path().filename();
+        }
+    }
+    EXPECT_EQ(replayers, 1);
+    close(held[0]);
+    close(held[1]);
 }
 
 TEST(ReplayPool, ReadsTheReplayersAnswer) {

@@ -12,11 +12,11 @@
 
 namespace server::shared {
 
-// Redis Cluster routing for a client that knows none: a key's slot (CRC16 of the key, or of
-// its hash tag `{...}`, modulo 16384), the slot map learnt from CLUSTER SLOTS, and the
-// redirections a node answers with while slots move: MOVED (the slot has a new owner: update
-// the map and go there) and ASK (this one key is being imported elsewhere: send ASKING and
-// the command there, once, leaving the map alone).
+// Redis Cluster routing for a client that knows none. A key's slot is the CRC16 of the key
+// (or of its hash tag `{...}`) modulo 16384, and the slot map is learnt from CLUSTER SLOTS.
+// While slots move, a node answers with a redirection. MOVED: the slot has a new owner;
+// update the map and go there. ASK: this one key is being imported elsewhere; send ASKING and
+// the command there, once, leaving the map alone.
 class RedisCluster final : public RedisLink {
 public:
     static constexpr int kSlots = 16384;

@@ -28,8 +28,8 @@ struct SharedStoreOptions {
     std::int64_t settledMs = 2000;
 };
 
-// The store several servers share: PostgreSQL holds the record and is written first, with
-// synchronous commit, so a score is acknowledged only once it is on PostgreSQL's disk; Redis
+// The store several servers share. PostgreSQL holds the record and is written first, with
+// synchronous commit, so a score is acknowledged only once it is on PostgreSQL's disk. Redis
 // sorted sets (one Redis or a cluster) are the rank index, rebuilt from the record when they
 // are missing or behind. Ties come from one PostgreSQL sequence; nonces and submit ids are
 // unique in PostgreSQL, so any number of servers can submit at once.
