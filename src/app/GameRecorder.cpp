@@ -61,8 +61,9 @@ void GameRecorder::Begin(Engine& engine) {
     const Random::Position stream = Random::Where();
     record.seed = stream.seed;
     record.draws = stream.draws;
-    record.serverDealt = nextServerDealt_;
-    nextServerDealt_ = false;
+    // The scene, when it was made, dealt from the service's seed or from the device's stream.
+    deal_ = games::CurrentDeal();
+    record.serverDealt = deal_.ServerDealt();
     // The engine still reads the frame in which the scene was made.
     record.startGameTime = engine.GameTime();
     record.startMilliseconds = engine.Milliseconds();
@@ -82,6 +83,7 @@ void GameRecorder::Finish(bool ended) {
     finished.record = std::move(*record_);
     record_.reset();
     finished.ended = ended;
+    finished.deal = deal_;
     if (const GUIManager* gui = engine_.Scenes().FindActive<GUIManager>()) finished.score = gui->Score();
     if (listener_) listener_(std::move(finished));
 }

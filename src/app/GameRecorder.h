@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "replay/GameRecord.h"
+#include "services/GamesService.h"
 
 class GameRecorder : public FrameWatcher {
 public:
@@ -15,6 +16,7 @@ public:
         replay::GameRecord record;
         bool ended = false;  // the game reached its end; false when the scene was left first
         int score = 0;
+        games::Deal deal;  // how the game was dealt
     };
     using Listener = std::function<void(Finished&&)>;
 
@@ -24,8 +26,6 @@ public:
     GameRecorder(const GameRecorder&) = delete;
     GameRecorder& operator=(const GameRecorder&) = delete;
 
-    // The next game's seed came from the leaderboard service: its record says so.
-    void NextGameDealtByServer() { nextServerDealt_ = true; }
     bool Recording() const { return record_.has_value(); }
 
     void BeforeFrame(Engine& engine, double dt, std::int64_t milliseconds,
@@ -40,9 +40,9 @@ private:
     Engine& engine_;
     Listener listener_;
     std::optional<replay::GameRecord> record_;
+    games::Deal deal_;
     replay::RecordedView lastView_;
     std::vector<replay::RecordedInput> immediate_;  // handled since the last frame
-    bool nextServerDealt_ = false;
     std::uint64_t sceneSeen_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "hearts_items/HeartRechargeManager.h"
 #include "hearts_items/ItemManager.h"
 #include "persistence/SaveData.h"
+#include "services/GamesService.h"
 #include "play/GUIManager.h"
 #include "shell/GameManager.h"
 
@@ -122,8 +123,8 @@ std::string LeaderboardJson(const Scene& scene) {
     };
     const SceneObject* screen = scene.FindObject("LeaderboardScreen");
     if (!screen || screen->IsDestroyed() || !screen->IsActive()) return "null";
-    std::string out = "{\"notice\":" + Quoted(text("LeaderboardNotice")) + ",\"yourRank\":" + Quoted(text("LeaderboardYourRank")) +
-                      ",\"name\":" + Quoted(text("LeaderboardName"));
+    std::string out = "{\"title\":" + Quoted(text("LeaderboardTitle")) + ",\"notice\":" + Quoted(text("LeaderboardNotice")) +
+                      ",\"yourRank\":" + Quoted(text("LeaderboardYourRank")) + ",\"name\":" + Quoted(text("LeaderboardName"));
     for (const char* list : {"Row", "Around"}) {
         out += std::string(",\"") + (list[0] == 'R' ? "rows" : "around") + "\":[";
         for (int i = 1;; ++i) {
@@ -183,6 +184,11 @@ std::string StateViewJson(Engine& engine) {
     out += ",\"shuffles\":" + (item ? std::to_string(item->itemAmount) : "null");
     out += ",\"music\":" + Quoted(SaveData::MusicOnOff) + ",\"sfx\":" + Quoted(SaveData::SFXOnOff);
     out += ",\"bestScore\":" + std::to_string(SaveData::HighScore);
+    // How the game in play (or the last one) was dealt, and whether the day's deal is at hand.
+    const games::Deal& deal = games::CurrentDeal();
+    out += ",\"deal\":{\"board\":" + Quoted(deal.board) + std::string(",\"serverDealt\":") + flag(deal.ServerDealt()) +
+           ",\"seed\":" + std::to_string(deal.seed) + ",\"day\":" + Quoted(deal.day) + "}";
+    out += std::string(",\"dailyReady\":") + flag(games::HoldsDeal(games::kDailyBoard));
     out += std::string(",\"busy\":") + flag(BoardManager::IsShifting || BoardManager::IsMatching);
     const BoardManager* board = scene ? scenes.FindActive<BoardManager>() : nullptr;
     out += ",\"board\":" + (board ? BoardJson(*board) : "null");

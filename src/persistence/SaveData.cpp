@@ -2,6 +2,7 @@
 
 #include "persistence/TextCodec.h"
 
+#include <charconv>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -135,27 +136,79 @@ bool SaveData::SaveHighScore() {
     }
 }
 
-void SaveData::SaveBestGameRecord(std::int32_t score, const std::string& record) {
+namespace {
+// "KEY:TEXT" under a store key: the text kept for that key only.
+void SaveKeyed(const char* storeKey, const std::string& key, const std::string& text, const char* what) {
     try {
-        const std::vector<std::uint8_t> bytes(record.begin(), record.end());
-        Store().SetString(kBestRecordKey, std::to_string(score) + ":" + TextCodec::Base64Encode(bytes));
+        Store().SetString(storeKey, key + ":" + text);
         Store().Flush();
     } catch (const std::exception& e) {
-        Log::Warning(Failed("SaveData.SaveBestGameRecord : ", e));
+        Log::Warning(Failed(what, e));
     }
 }
 
-std::string SaveData::LoadBestGameRecord(std::int32_t score) {
+std::optional<std::string> LoadKeyed(const char* storeKey, const std::string& key, const char* what) {
     try {
-        const std::string stored = Store().GetString(kBestRecordKey, "");
-        const std::string prefix = std::to_string(score) + ":";
-        if (stored.rfind(prefix, 0) != 0) return {};
-        const std::vector<std::uint8_t> bytes = TextCodec::Base64Decode(std::string_view(stored).substr(prefix.size()));
+        const std::string stored = Store().GetString(storeKey, "");
+        const std::string prefix = key + ":";
+        if (stored.rfind(prefix, 0) != 0) return std::nullopt;
+        return stored.substr(prefix.size());
+    } catch (const std::exception& e) {
+        Log::Warning(Failed(what, e));
+        return std::nullopt;
+    }
+}
+
+void SaveRecord(const char* storeKey, std::int32_t score, const std::string& record, const char* what) {
+    SaveKeyed(storeKey, std::to_string(score), TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end())), what);
+}
+
+std::string LoadRecord(const char* storeKey, std::int32_t score, const char* what) {
+    const std::optional<std::string> text = LoadKeyed(storeKey, std::to_string(score), what);
+    if (!text) return {};
+    try {
+        const std::vector<std::uint8_t> bytes = TextCodec::Base64Decode(*text);
         return std::string(bytes.begin(), bytes.end());
     } catch (const std::exception& e) {
-        Log::Warning(Failed("SaveData.LoadBestGameRecord : ", e));
+        Log::Warning(Failed(what, e));
         return {};
     }
+}
+}  // namespace
+
+void SaveData::SaveBestGameRecord(std::int32_t score, const std::string& record) {
+    SaveRecord(kBestRecordKey, score, record, "SaveData.SaveBestGameRecord : ");
+}
+
+std::string SaveData::LoadBestGameRecord(std::int32_t score) {
+    return LoadRecord(kBestRecordKey, score, "SaveData.LoadBestGameRecord : ");
+}
+
+void SaveData::SaveBestGameNonce(std::int32_t score, const std::string& nonce) {
+    SaveKeyed(kBestNonceKey, std::to_string(score), nonce, "SaveData.SaveBestGameNonce : ");
+}
+
+std::string SaveData::LoadBestGameNonce(std::int32_t score) {
+    return LoadKeyed(kBestNonceKey, std::to_string(score), "SaveData.LoadBestGameNonce : ").value_or("");
+}
+
+std::int32_t SaveData::LoadDailyBest(const std::string& day) {
+    const std::optional<std::string> text = LoadKeyed(kDailyBestKey, day, "SaveData.LoadDailyBest : ");
+    std::int32_t score = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), score).ec != std::errc() || score < 0) return 0;
+    return score;
+}
+
+void SaveData::SaveDailyBest(const std::string& day, std::int32_t score) {
+    SaveKeyed(kDailyBestKey, day, std::to_string(score), "SaveData.SaveDailyBest : ");
+}
+
+void SaveData::SaveDailyGameRecord(std::int32_t score, const std::string& record) {
+    SaveRecord(kDailyRecordKey, score, record, "SaveData.SaveDailyGameRecord : ");
+}
+
+std::string SaveData::LoadDailyGameRecord(std::int32_t score) {
+    return LoadRecord(kDailyRecordKey, score, "SaveData.LoadDailyGameRecord : ");
 }
 
 bool SaveData::LoadHighScore() {

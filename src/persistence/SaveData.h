@@ -25,6 +25,12 @@ public:
     static constexpr std::int32_t kInitialHearts = 5;
     // The record of the game that set the best score: "SCORE:BASE64".
     static constexpr const char* kBestRecordKey = "HiScoreGameRecord";
+    // The nonce the service dealt that game with, when it did: "SCORE:NONCE".
+    static constexpr const char* kBestNonceKey = "HiScoreGameNonce";
+    // The daily deal's best of its day ("YYYY-MM-DD:SCORE") and that game's record, kept apart
+    // from the ordinary best.
+    static constexpr const char* kDailyBestKey = "DailyBest";
+    static constexpr const char* kDailyRecordKey = "DailyGameRecord";
 
     static inline std::string SaveDate = "(non)";
     static inline std::int32_t HighScore = 0;
@@ -46,6 +52,14 @@ public:
     static void SaveBestGameRecord(std::int32_t score, const std::string& record);
     // The kept record when it is the one of a game that reached score; empty otherwise.
     static std::string LoadBestGameRecord(std::int32_t score);
+    // The nonce of the game that reached score ("" when it was dealt on the device).
+    static void SaveBestGameNonce(std::int32_t score, const std::string& nonce);
+    static std::string LoadBestGameNonce(std::int32_t score);
+    // 0 when the day kept is another.
+    static std::int32_t LoadDailyBest(const std::string& day);
+    static void SaveDailyBest(const std::string& day, std::int32_t score);
+    static void SaveDailyGameRecord(std::int32_t score, const std::string& record);
+    static std::string LoadDailyGameRecord(std::int32_t score);
     static std::int32_t LoadItemInfo(const std::string& itemName, std::int32_t initValue);
     static void SaveItemInfo(const std::string& itemName, std::int32_t itemAmount);
     static std::int32_t LoadHeartInfo();

@@ -43,7 +43,11 @@ LayoutRect* GUIManager::OverlayRect() {
 
 void GUIManager::OnCreate() {
     SaveData::LoadHighScore();
-    Write(highScoreRecordTxt, "Best: " + std::to_string(SaveData::HighScore));
+    const games::Deal& deal = games::CurrentDeal();
+    if (deal.Daily())
+        Write(highScoreRecordTxt, "Daily best: " + std::to_string(SaveData::LoadDailyBest(deal.day)));
+    else
+        Write(highScoreRecordTxt, "Best: " + std::to_string(SaveData::HighScore));
     InitGame();
 }
 
@@ -151,14 +155,22 @@ void GUIManager::GameOver() {
     PlayState() = GameManager::WAIT_STATE;
     if (gameOverPanel) gameOverPanel->SetActive(true);
 
-    if (score > SaveData::HighScore) {
-        SaveData::HighScore = score;
-        SaveData::SaveHighScore();  // a failure is logged there; the new best stays for this run
+    // The daily deal's best is the day's own: it never becomes the ordinary best.
+    const games::Deal& deal = games::CurrentDeal();
+    std::int32_t best = deal.Daily() ? SaveData::LoadDailyBest(deal.day) : SaveData::HighScore;
+    if (score > best) {
+        best = score;
+        if (deal.Daily()) {
+            SaveData::SaveDailyBest(deal.day, best);
+        } else {
+            SaveData::HighScore = score;
+            SaveData::SaveHighScore();  // a failure is logged there; the new best stays for this run
+        }
         Write(highScoreTxt, "New Best:");
     } else {
         Write(highScoreTxt, "Best:");
     }
-    Write(highScore, std::to_string(SaveData::HighScore));
+    Write(highScore, std::to_string(best));
     Write(yourScore, std::to_string(score));
     // Nothing of this game is reported: scores held back earlier may go now.
     games::GameEnded();

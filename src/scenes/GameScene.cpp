@@ -4,6 +4,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "scenes/ShellParts.h"
+#include "services/GamesService.h"
 
 SceneObject& BuildCanvas(Scene& scene) {
     SceneObject& canvas = scene.CreateObject("Canvas");
@@ -26,6 +27,8 @@ constexpr float kBarScale = 0.78f;
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
+    // Before the board deals its first tiles.
+    games::DealNextGame();
     SceneObject& canvas = BuildCanvas(scene);
     BuildGameShell(scene, canvas);
     BuildGameBoard(scene);

@@ -8,7 +8,9 @@
 #include "hearts_items/ItemManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/ShellParts.h"
+#include "services/DailyDealControl.h"
 #include "services/GPGSManager.h"
+#include "services/GamesService.h"
 #include "shell/GUISizePingPong.h"
 #include "shell/GameManager.h"
 
@@ -31,6 +33,26 @@ HeartRechargeManager& BuildHearts(Scene& scene, SceneObject& canvas) {
     hearts.heartIcon = node.FindChild("HeartIcon")->Find<UiImage>();
     return hearts;
 }
+// The day's deal, one heart as usual.
+void BuildDaily(Scene& scene, SceneObject& canvas, HeartRechargeManager& hearts, GameManager& shell) {
+    AnimatedButton& daily = BuildButton(scene, "DailyButton", canvas, {230, -160, 0}, {400, 170}, "button_daily");
+    auto& caption = daily.Object().Add<TextLabel>();
+    caption.text = "Daily";
+    caption.fontSize = 72;
+    daily.onClick.Add([&hearts, &shell] {
+        hearts.UseHeart([&shell] {
+            games::ChooseBoard(games::kDailyBoard);
+            shell.PlayGame();
+        });
+    });
+    // Under the pair, where the notice of no hearts is not.
+    BuildLabel(scene, "DailyNote", canvas, {230, -265, 0}, "", 36);
+    auto& control = daily.Object().Add<DailyDealControl>();
+    control.button = &daily;
+    control.face = daily.Object().Find<UiImage>();
+    control.caption = &caption;
+    control.note = canvas.FindChild("DailyNote")->Find<TextLabel>();
+}
 }  // namespace
 
 void BuildMenuScene(Scene& scene) {
@@ -41,12 +63,19 @@ void BuildMenuScene(Scene& scene) {
     BuildLogos(scene, canvas, shell, {0, 380, 0});
     HeartRechargeManager& hearts = BuildHearts(scene, canvas);
 
-    // A game costs a heart; with none left the notice says when the next one comes.
-    AnimatedButton& play = BuildButton(scene, "PlayButton", canvas, {0, -160, 0}, {420, 170}, "button_play");
+    // A game costs a heart; with none left the notice says when the next one comes. Play and
+    // Daily side by side, apart by more than their pulse ever takes them.
+    AnimatedButton& play = BuildButton(scene, "PlayButton", canvas, {-230, -160, 0}, {400, 170}, "button_play");
     hearts.playPulse = &play.Object().Add<GUISizePingPong>();
     // Its picture pulses; where a thumb finds it does not.
     play.steadyHitArea = true;
-    play.onClick.Add([&hearts, &shell] { hearts.UseHeart([&shell] { shell.PlayGame(); }); });
+    play.onClick.Add([&hearts, &shell] {
+        hearts.UseHeart([&shell] {
+            games::ChooseBoard(games::kMainBoard);
+            shell.PlayGame();
+        });
+    });
+    BuildDaily(scene, canvas, hearts, shell);
 
     // Far enough from the play button above and the switches below that each keeps a
     // thumb's target of its own (kThumbTarget).
@@ -73,7 +102,9 @@ void BuildMenuScene(Scene& scene) {
                           {"LiteLogo", {-500, 200, 0}},
                           {"RLogo", {-500, 200, 0}},
                           {"Hearts", {-500, -100, 0}},
-                          {"PlayButton", {500, 330, 0}},
+                          {"PlayButton", {290, 330, 0}},
+                          {"DailyButton", {730, 330, 0}},
+                          {"DailyNote", {730, 225, 0}},
                           {"MixItem", {500, 80, 0}},
                           {"Switches", {500, -450, 0}},
                           {"LeaderboardButton", {-850, -560, 0}},

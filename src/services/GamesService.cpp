@@ -1,5 +1,7 @@
 #include "services/GamesService.h"
 
+#include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/RunContext.h"
 #include "services/MainThread.h"
 #include "services/standin/LocalGames.h"
@@ -9,6 +11,8 @@ namespace {
 struct State {
     std::shared_ptr<Backend> backend;
     std::shared_ptr<Client> active;
+    std::string chosenBoard = kMainBoard;
+    Deal deal;
     RecordViewer viewer;
 };
 // The run's: a games backend installed by one run (or test) is gone with it.
@@ -86,6 +90,25 @@ void SceneStarted() { ActiveBackend().SceneStarted(); }
 void GameEnded() { ActiveBackend().GameEnded(); }
 void OnlineAgain() { ActiveBackend().OnlineAgain(); }
 Backend& ActiveBackend() { return *Current().backend; }
+
+void ChooseBoard(const std::string& board) { Current().chosenBoard = board; }
+
+const Deal& DealNextGame() {
+    State& state = Current();
+    if (std::optional<Deal> deal = state.backend->TakeDeal(state.chosenBoard)) {
+        state.deal = std::move(*deal);
+        Random::Seed(state.deal.seed);
+        return state.deal;
+    }
+    // The daily deal comes only from the service: without it the game is an ordinary one.
+    if (state.chosenBoard != kMainBoard) Log::Info("Leaderboard: no " + state.chosenBoard + " deal is held; an ordinary game is dealt");
+    state.deal = Deal{};
+    return state.deal;
+}
+
+const Deal& CurrentDeal() { return Current().deal; }
+void PrepareDeals() { ActiveBackend().PrepareDeals(); }
+bool HoldsDeal(const std::string& board) { return ActiveBackend().HoldsDeal(board); }
 
 std::shared_ptr<Backend> Install(std::shared_ptr<Backend> backend) {
     State& state = Current();

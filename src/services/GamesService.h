@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct BoardEntry {
     std::string name;  // as the player gave it: whoever shows it escapes it
     std::int64_t score = 0;
     bool hasRecord = false;  // the board keeps the game that set it: it can be watched
+    bool deviceDealt = false;  // the game was dealt on the device (played offline), not by the service
 };
 
 // One read of a board. When the service could not answer, ok is false, problem says why in
@@ -46,6 +48,23 @@ struct BoardRead {
     std::vector<BoardEntry> entries;
 };
 using ReadDone = std::function<void(const BoardRead& read)>;
+
+// The service's boards: the ordinary one, and the daily deal's (today's span only).
+inline constexpr const char* kMainBoard = "main";
+inline constexpr const char* kDailyBoard = "daily";
+// A leaderboard id read with this after it lists only the games the service dealt.
+inline constexpr const char* kServerDealtOnly = "+server-dealt";
+
+// A game dealt from a seed the service issued with a one-use nonce (for the daily deal, the
+// day's seed); an ordinary game without one is dealt by the device's own stream.
+struct Deal {
+    std::string board = kMainBoard;
+    std::string nonce;  // empty: dealt on the device
+    std::uint32_t seed = 0;
+    std::string day;  // the daily deal's UTC date
+    bool ServerDealt() const { return !nonce.empty(); }
+    bool Daily() const { return board == kDailyBoard; }
+};
 using RenameDone = std::function<void(bool success, const std::string& problem)>;
 // A game's record as a board keeps it (its compact bytes), or why there is none.
 using RecordDone = std::function<void(bool ok, const std::string& record, const std::string& problem)>;
@@ -85,6 +104,16 @@ public:
     virtual void SceneStarted() {}
     virtual void GameEnded() {}
     virtual void OnlineAgain() {}
+
+    // Deals held ahead, so a game never waits for the service: PrepareDeals fetches what is
+    // missing or about to expire; TakeDeal hands one over (nothing when none is held fresh)
+    // and fetches the next.
+    virtual void PrepareDeals() {}
+    virtual bool HoldsDeal(const std::string& /*board*/) const { return false; }
+    virtual std::optional<Deal> TakeDeal(const std::string& /*board*/) { return std::nullopt; }
+    // A game dealt by the service ended with score, its record kept: its nonce lasts minutes,
+    // so the score goes now (and waits in the queue if it cannot).
+    virtual void ReportDealtGame(const Deal& /*deal*/, std::int64_t /*score*/) {}
 };
 
 // The activated client: the handle that Activate returns, the same one every time.
@@ -121,6 +150,15 @@ void SceneStarted();
 void GameEnded();
 void OnlineAgain();
 
+// The board the next game is for (the Menu's Play: the ordinary one; Daily: the daily deal).
+void ChooseBoard(const std::string& board);
+// Deals the next game: with a deal held for the chosen board, the random stream starts again
+// from its seed, so the service can deal the same game when it replays it; without one, an
+// ordinary game from the device's stream. The deal stands until the next game is dealt.
+const Deal& DealNextGame();
+const Deal& CurrentDeal();
+void PrepareDeals();
+bool HoldsDeal(const std::string& board);
 // The run's viewer of records: the board offers "Watch" only where one is installed.
 void InstallRecordViewer(RecordViewer viewer);
 bool CanWatch();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/Random.h"
 #include "play/GUIManager.h"
 #include "scenes/SceneNames.h"
+#include "services/standin/LocalGames.h"
 #include "shell/GameManager.h"
 #ifdef MATCH3_REPLAYER
 #include "support/Replayer.h"
@@ -43,8 +45,23 @@ struct Pattern {
     std::function<void(Engine&, int frame, int& state)> around = nullptr;
 };
 
-PlayedGame PlayOneGame(std::uint64_t seed, const Pattern& pattern) {
+// A service that holds one deal for the ordinary board.
+class Dealer : public LocalGames {
+public:
+    explicit Dealer(games::Deal deal) : deal_(std::move(deal)) {}
+    std::optional<games::Deal> TakeDeal(const std::string& board) override {
+        if (board != deal_.board || !deal_.ServerDealt()) return std::nullopt;
+        return std::exchange(deal_, games::Deal{});
+    }
+
+private:
+    games::Deal deal_;
+};
+
+// deal: the game comes from the service's seed rather than the device's stream.
+PlayedGame PlayOneGame(std::uint64_t seed, const Pattern& pattern, const games::Deal& deal = {}) {
     ScratchRun run;
+    games::Install(std::make_shared<Dealer>(deal));
 
     PlayedGame played;
     HeadlessBackend backend(60, 1080, 1920);
@@ -124,6 +141,25 @@ TEST(GameReplay, ARecordedGameReplaysFrameForFrame) {
 #endif
         }
     }
+}
+
+TEST(GameReplay, AGameTheServiceDealtStartsFromItsSeedAndReplays) {
+    games::Deal deal;
+    deal.nonce = "0123456789abcdef0123456789abcdef";
+    deal.seed = 4000000007u;
+    // Wherever the device's own stream stood, the game is the deal's.
+    for (std::uint64_t deviceSeed : {3u, 11u}) {
+        SCOPED_TRACE("device seed " + std::to_string(deviceSeed));
+        const PlayedGame played = PlayOneGame(deviceSeed, kPatterns[0], deal);
+        EXPECT_TRUE(played.record.serverDealt);
+        EXPECT_EQ(played.record.seed, deal.seed);
+        EXPECT_EQ(played.record.draws, 0u);
+        EXPECT_EQ(RefusalOfClaim(replay::Decode(replay::Encode(played.record)), played.score), "");
+    }
+    // Without a deal the record says the device dealt it, from where its stream stood.
+    const PlayedGame own = PlayOneGame(3, kPatterns[0]);
+    EXPECT_FALSE(own.record.serverDealt);
+    EXPECT_EQ(own.record.seed, 3u);
 }
 
 // Each build replays the records the other made (tests/data/records: NAME.m3r and NAME.score,

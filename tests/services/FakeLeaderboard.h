@@ -26,6 +26,7 @@ public:
         std::string playerId;
         std::int64_t score;
         std::int64_t tie;
+        bool serverDealt = true;
     };
     struct Player {
         std::string publicKey;  // raw
@@ -51,7 +52,12 @@ public:
     std::vector<net::HttpRequest> requests;
     std::map<std::string, Player> players;
     std::map<std::string, std::vector<Row>> spans{{"all", {}}, {"week", {}}, {"day", {}}};
+    std::vector<Row> daily;  // the daily deal's board: today only
+    std::uint32_t dailySeed = 2024;
+    std::string day = "2026-12-25";
+    bool offersDaily = true;  // an older service knows the ordinary board only
     int acceptedSubmits = 0;  // submits that counted (a resend of a submit id does not)
+    std::vector<nlohmann::json> submits;  // the bodies of the submits that counted
     std::map<std::string, std::string> records;  // the kept game of a player's entry, by player
 
     // A player of the board's that no device of ours is.
@@ -104,7 +110,8 @@ public:
 private:
     using Json = nlohmann::json;
     std::map<std::string, std::string> keyOwners_;  // raw public key -> player id
-    std::set<std::string> nonces_, spent_;
+    std::map<std::string, std::string> nonces_;  // nonce -> its board
+    std::set<std::string> spent_;
     std::map<std::string, std::string> submitted_;  // player + submit id -> first answer
     std::int64_t nextTie_ = 1;
     int nextNonce_ = 1;
@@ -115,12 +122,12 @@ private:
         return Answer(status, {{"error", {{"code", code}, {"message", message}}}});
     }
 
-    void Keep(std::vector<Row>& rows, const std::string& id, std::int64_t score) {
+    void Keep(std::vector<Row>& rows, const std::string& id, std::int64_t score, bool serverDealt = true) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.playerId == id; });
         if (it == rows.end())
-            rows.push_back({id, score, nextTie_++});
+            rows.push_back({id, score, nextTie_++, serverDealt});
         else if (score > it->score)
-            *it = {id, score, nextTie_++};
+            *it = {id, score, nextTie_++, serverDealt};
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.score != b.score ? a.score > b.score : a.tie < b.tie; });
     }
 
@@ -142,7 +149,8 @@ private:
     Json EntryJson(const std::vector<Row>& rows, std::size_t at) {
         const Row& row = rows[at];
         return {{"rank", at + 1},        {"player_id", row.playerId}, {"name", players[row.playerId].name},
-                {"score", row.score},    {"tie", row.tie},           {"has_record", records.contains(row.playerId)}};
+                {"score", row.score},    {"tie", row.tie},           {"has_record", records.contains(row.playerId)},
+                {"dealt", row.serverDealt ? "server" : "device"}};
     }
 
     // The signer, or nothing when the signature does not verify.
@@ -183,12 +191,14 @@ private:
             players[id] = {key, "Player " + id.substr(0, 6)};
             return Answer(201, {{"player_id", id}, {"name", players[id].name}});
         }
-        if (path.rfind("/v1/boards/main/", 0) == 0) {
-            const std::string call = path.substr(16);
+        const bool dailyBoard = offersDaily && path.rfind("/v1/boards/daily/", 0) == 0;
+        if (path.rfind("/v1/boards/main/", 0) == 0 || dailyBoard) {
+            const std::string call = path.substr(dailyBoard ? 17 : 16);
             auto span = spans.find(query["span"]);
-            if (span == spans.end()) return Error(400, "bad_request", "unknown span");
-            const auto& rows = span->second;
-            Json answer = {{"board", "main"}, {"span", span->first}, {"period", span->first == "all" ? "all" : "2026-W52"}, {"total", rows.size()}};
+            if (span == spans.end() || (dailyBoard && span->first != "day")) return Error(400, "bad_span", "unknown span");
+            std::vector<Row> rows = dailyBoard ? daily : span->second;
+            if (query["dealt"] == "server") std::erase_if(rows, [](const Row& r) { return !r.serverDealt; });
+            Json answer = {{"board", dailyBoard ? "daily" : "main"}, {"span", span->first}, {"period", span->first == "all" ? "all" : "2026-W52"}, {"total", rows.size()}};
             auto mine = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.playerId == query["player"]; });
             const std::size_t at = static_cast<std::size_t>(mine - rows.begin());
             if (call == "top") {
@@ -218,21 +228,34 @@ private:
         auto signer = Signer(request);
         if (!signer) return Error(401, "bad_signature", "the signature does not verify");
         if (request.method == "POST" && path == "/v1/games") {
+            const std::string board = body.value("board", "");
+            if (board != "main" && !(offersDaily && board == "daily")) return Error(404, "not_found", "no board " + board);
             std::string nonce = "nonce" + std::to_string(nextNonce_++);
-            nonces_.insert(nonce);
-            return Answer(201, {{"nonce", nonce}, {"seed", 7}, {"expires_in", 600}});
+            nonces_[nonce] = board;
+            if (board == "daily") return Answer(201, {{"nonce", nonce}, {"seed", dailySeed}, {"expires_in", 600}, {"day", day}});
+            return Answer(201, {{"nonce", nonce}, {"seed", 7 + nextNonce_}, {"expires_in", 600}});
         }
         if (request.method == "POST" && path == "/v1/scores") {
             const std::string once = *signer + "/" + body.value("submit_id", "");
             if (auto first = submitted_.find(once); first != submitted_.end()) return {200, first->second, std::nullopt, ""};
             const std::string nonce = body.value("nonce", "");
-            if (spent_.contains(nonce)) return Error(409, "nonce_used", "the nonce was spent already");
-            if (!nonces_.contains(nonce)) return Error(410, "nonce_expired", "the nonce was never issued");
+            const std::string board = body.value("board", "");
+            // Without a nonce, a game the device dealt: the ordinary board takes it, marked.
+            if (!nonce.empty() || board != "main") {
+                if (spent_.contains(nonce)) return Error(409, "nonce_used", "the nonce was spent already");
+                auto issued = nonces_.find(nonce);
+                if (issued == nonces_.end()) return Error(410, "nonce_expired", "the nonce was never issued");
+                if (issued->second != board) return Error(422, "replay_refused", "the record's deal is not the nonce's");
+            }
             const std::int64_t score = body.value("score", std::int64_t{-1});
             if (score > 1'000'000) return Error(422, "implausible", "a score over the plausibility ceiling");
-            spent_.insert(nonce);
-            for (auto& [key, rows] : spans) Keep(rows, *signer, score);
+            if (!nonce.empty()) spent_.insert(nonce);
+            if (board == "daily")
+                Keep(daily, *signer, score);
+            else
+                for (auto& [key, rows] : spans) Keep(rows, *signer, score, !nonce.empty());
             ++acceptedSubmits;
+            submits.push_back(body);
             const Json answer = {{"accepted", true}, {"best", {{"all", score}}}, {"rank", {{"all", 1}}}};
             submitted_[once] = answer.dump();
             return Answer(200, answer);

@@ -72,10 +72,18 @@ test("two players see each other on the shared board; a score made offline arriv
     for (;;) {
       const entry = (await top()).find((e) => e.name === bobName);
       if (entry && entry.score === bobBest) break;
-      if (Date.now() - start > 15000) throw new Error("Bob's score never arrived: " + JSON.stringify(await top()) + "\nthe server said:\n" + server.output());
+      if (Date.now() - start > 40000) throw new Error("Bob's score never arrived: " + JSON.stringify(await top()) + "\nthe server said:\n" + server.output() +
+        "\nBob's page said:\n" + bob.logs.join("\n"));
       await new Promise((r) => setTimeout(r, 200));
     }
-    const arrivals = bob.logs.filter((line) => line.includes("Leaderboard: the score " + bobBest + " reached"));
+    // The page hears of it once its answer comes (a send on the way back online may lose its
+    // answer: it is tried again after a while, and counted once).
+    const reached = (line) => line.includes("Leaderboard: the score " + bobBest + " reached");
+    for (const began = Date.now(); !bob.logs.some(reached); ) {
+      if (Date.now() - began > 30000) throw new Error("Bob's page never heard that the score arrived:\n" + bob.logs.join("\n"));
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    const arrivals = bob.logs.filter(reached);
     assert.strictEqual(arrivals.length, 1, bob.logs.join("\n"));
     assert.strictEqual((await top()).filter((e) => e.name === bobName).length, 1);
     board = await openBoard(bob, (b) => hasRow(b, bobName, bobBest), "Bob's score on his board");

@@ -200,16 +200,21 @@ module.exports.stored = stored;
 
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
-// removes the folder, and a test process that ends any other way takes it along. It takes the
-// scores unreplayed unless asked ({ replay: true }: each submit's record is replayed by
-// match3-replayer, and the top entries keep their games).
+// removes the folder, and a test process that ends any other way takes it along. It replays
+// every submit's record (match3-replayer, two of them) before the score counts, as in service,
+// and the top entries keep their games; `{ replay: false }` takes scores unreplayed.
+// `setClock(date)` sets the server's time (a Date, or null for the real time) through its
+// clock file.
 const { spawn } = require("child_process");
 const os = require("os");
 const serverBinary = path.resolve(__dirname, "../../build/release/match3-server");
 function startServer(options = {}) {
   if (!fs.existsSync(serverBinary)) throw new Error("no " + serverBinary + ": build the release preset first (scripts/test)");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "match3-server-"));
-  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root].concat(options.replay ? ["--replay", "on", "--replayers", "1"] : ["--replay", "off"]), { stdio: ["ignore", "pipe", "pipe"] });
+  const clockFile = path.join(data, "clock");
+  const replay = options.replay === false ? ["--replay", "off"] : ["--replay", "on", "--replayers", "2"];
+  const child = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--data", data, "--static", root, "--clock-file", clockFile].concat(replay),
+    { stdio: ["ignore", "pipe", "pipe"] });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM"); };
   process.on("exit", stop);
   let output = "";
@@ -223,6 +228,7 @@ function startServer(options = {}) {
       resolve({
         url: "http://127.0.0.1:" + port[1] + "/",
         output: () => output,
+        setClock: (date) => (date ? fs.writeFileSync(clockFile, String(date.getTime()) + "\n") : fs.rmSync(clockFile, { force: true })),
         close: () => new Promise((done) => {
           process.removeListener("exit", stop);
           const finish = () => { fs.rmSync(data, { recursive: true, force: true }); done(); };

@@ -13,23 +13,19 @@ constexpr Color kGold{1.0f, 0.82f, 0.25f, 1};
 constexpr Color kDim{0.75f, 0.78f, 0.88f, 1};
 constexpr float kRowStep = 70;
 
-const char* SpanCaption(games::Span span) {
-    switch (span) {
-        case games::Span::Week: return "This week";
-        case games::Span::Today: return "Today";
-        case games::Span::AllTime: break;
-    }
-    return "All time";
-}
-
-const char* SpanObject(games::Span span) {
-    switch (span) {
-        case games::Span::Week: return "LeaderboardSpanWeek";
-        case games::Span::Today: return "LeaderboardSpanToday";
-        case games::Span::AllTime: break;
-    }
-    return "LeaderboardSpanAll";
-}
+// The screen's tabs: the ordinary board's three spans, and the daily deal's board (today only).
+struct Tab {
+    const char* caption;
+    const char* object;
+    bool daily;
+    games::Span span;
+};
+constexpr Tab kTabs[] = {
+    {"All time", "LeaderboardSpanAll", false, games::Span::AllTime},
+    {"This week", "LeaderboardSpanWeek", false, games::Span::Week},
+    {"Today", "LeaderboardSpanToday", false, games::Span::Today},
+    {"Daily", "LeaderboardSpanDaily", true, games::Span::Today},
+};
 
 // A name as the service gave it, made safe to draw: cut, controls escaped, padding dropped.
 std::string Shown(const std::string& name) {
@@ -53,6 +49,8 @@ Button* Row(SceneObject& panel, const std::string& name, float y, const games::B
     const bool watchable = entry.hasRecord && games::CanWatch();
     Text(row, name + "Rank", {-330, 0, 0}, std::to_string(entry.rank) + ".", 48, color, TextLabel::Align::Right);
     Text(row, name + "Name", {-290, 0, 0}, Shown(entry.name), 48, color, TextLabel::Align::Left);
+    // A game dealt on the device (played offline) is marked: its deal was the player's own.
+    if (entry.deviceDealt) Text(row, name + "Dealt", {-480, 0, 0}, "dev", 30, kDim, TextLabel::Align::Left);
     Text(row, name + "Score", {watchable ? 285.0f : 420.0f, 0, 0}, std::to_string(entry.score), 48, color, TextLabel::Align::Right);
     if (!watchable) return nullptr;
     Button& watch = overlay::ButtonObject(row, name + "Watch", {385, 0, 0}, {150, 60}, "button_watch");
@@ -83,8 +81,26 @@ bool BoardScreen::Close() {
 }
 
 void BoardScreen::ShowSpan(games::Span span) {
+    daily_ = false;
     span_ = span;
     Load();
+}
+
+void BoardScreen::ShowDaily() {
+    daily_ = true;
+    span_ = games::Span::Today;
+    Load();
+}
+
+void BoardScreen::ShowServerDealtOnly(bool only) {
+    serverDealtOnly_ = only;
+    Load();
+}
+
+std::string BoardScreen::ReadId() const {
+    // Every daily game is dealt by the service: the filter has nothing to leave out there.
+    if (daily_) return games::kDailyBoard;
+    return serverDealtOnly_ ? leaderboardId_ + games::kServerDealtOnly : leaderboardId_;
 }
 
 bool BoardScreen::Tick() {
@@ -105,19 +121,20 @@ void BoardScreen::Load() {
         auto screen = self.lock();
         return screen && screen->open_ && screen->generation_ == generation ? screen.get() : nullptr;
     };
-    client->LoadTop(leaderboardId_, span_, kTopRows, [current](const games::BoardRead& read) {
+    const std::string id = ReadId();
+    client->LoadTop(id, span_, kTopRows, [current](const games::BoardRead& read) {
         if (BoardScreen* screen = current()) {
             screen->top_ = read;
             screen->Rebuild();
         }
     });
-    client->LoadRank(leaderboardId_, span_, [current, client](const games::BoardRead& read) {
+    client->LoadRank(id, span_, [current, client, id](const games::BoardRead& read) {
         BoardScreen* screen = current();
         if (!screen) return;
         screen->rank_ = read;
         // Below the top rows, the player's neighbours show where the player stands.
         if (read.ok && !read.entries.empty() && read.entries.front().rank > kTopRows)
-            client->LoadAround(screen->leaderboardId_, screen->span_, kAroundRadius, [current](const games::BoardRead& around) {
+            client->LoadAround(id, screen->span_, kAroundRadius, [current](const games::BoardRead& around) {
                 if (BoardScreen* s = current()) {
                     s->around_ = around;
                     s->Rebuild();
@@ -142,26 +159,42 @@ void BoardScreen::Build() {
     const Vec2 canvas = overlay::CanvasSize();
     SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
     SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1640}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
-    Text(panel, "LeaderboardTitle", {0, 720, 0}, "Leaderboard", 80, Colors::White);
-
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    float x = -310;
-    for (games::Span span : games::kSpans) {
-        Button& tab = overlay::ButtonObject(panel, SpanObject(span), {x, 590, 0}, {290, 100}, "button_span");
-        tab.Object().Add<TextLabel>().text = SpanCaption(span);
-        tab.Object().Find<TextLabel>()->fontSize = 44;
-        tab.Object().Find<TextLabel>()->color = span == span_ ? kGold : kDim;
-        tab.onClick.Add([self, span] {
-            if (auto s = self.lock()) s->ShowSpan(span);
+    Text(panel, "LeaderboardTitle", {-170, 730, 0}, daily_ ? "Daily deal" : "Leaderboard", 80, Colors::White);
+    if (!daily_) {
+        // Above the tabs, apart from them by more than a thumb's target.
+        Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", {330, 740, 0}, {320, 80}, "button_span");
+        filter.Object().Add<TextLabel>().text = serverDealtOnly_ ? "Server-dealt only" : "All games";
+        filter.Object().Find<TextLabel>()->fontSize = 36;
+        filter.Object().Find<TextLabel>()->color = serverDealtOnly_ ? kGold : kDim;
+        filter.onClick.Add([self] {
+            if (auto s = self.lock()) s->ShowServerDealtOnly(!s->serverDealtOnly_);
         });
-        x += 310;
+    }
+
+    float x = -390;
+    for (const Tab& each : kTabs) {
+        Button& tab = overlay::ButtonObject(panel, each.object, {x, 560, 0}, {240, 100}, "button_span");
+        tab.Object().Add<TextLabel>().text = each.caption;
+        tab.Object().Find<TextLabel>()->fontSize = 36;
+        const bool shown = each.daily == daily_ && each.span == span_;
+        tab.Object().Find<TextLabel>()->color = shown ? kGold : kDim;
+        tab.onClick.Add([self, each] {
+            auto s = self.lock();
+            if (!s) return;
+            if (each.daily)
+                s->ShowDaily();
+            else
+                s->ShowSpan(each.span);
+        });
+        x += 260;
     }
 
     std::string notice = notice_;
     const bool offline = top_ && top_->offline;
     if (!top_) notice = "Loading\xE2\x80\xA6";
     else if (!top_->ok) notice = top_->problem;
-    else if (top_->entries.empty()) notice = std::string(span_ == games::Span::AllTime ? "No scores yet" : "No scores yet in this span");
+    else if (top_->entries.empty()) notice = daily_ ? "No scores yet for today's deal" : span_ == games::Span::AllTime ? "No scores yet" : "No scores yet in this span";
     if (!notice.empty()) Text(panel, "LeaderboardNotice", {0, 490, 0}, notice, 44, offline ? kGold : kDim);
 
     bool yoursShown = false;
@@ -219,16 +252,18 @@ void BoardScreen::Watch(const games::BoardEntry& entry) {
     if (!client) return;
     const unsigned generation = generation_;
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    client->LoadRecord(leaderboardId_, span_, entry.playerId,
+    client->LoadRecord(ReadId(), span_, entry.playerId,
                        [self, generation](bool ok, const std::string& record, const std::string& problem) {
                            auto s = self.lock();
                            if (!s || !s->open_ || s->generation_ != generation) return;
                            std::string why = problem;
                            // The board comes back as it was once the game has been watched.
                            const games::Span span = s->span_;
-                           if (ok && games::Watch(record, [self, span] {
+                           const bool daily = s->daily_;
+                           if (ok && games::Watch(record, [self, span, daily] {
                                    if (auto back = self.lock()) {
                                        back->span_ = span;
+                                       back->daily_ = daily;
                                        back->Open();
                                    }
                                }, why)) {

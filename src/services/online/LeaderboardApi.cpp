@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -38,6 +39,8 @@ net::HttpRequest Request(std::string method, std::string path, const Json& body 
 std::string BoardPath(const std::string& board, const char* call, games::Span span) {
     return "/v1/boards/" + QueryValue(board) + "/" + call + "?span=" + SpanKey(span);
 }
+
+std::string DealtFilter(bool serverDealtOnly) { return serverDealtOnly ? "&dealt=server" : ""; }
 
 // Parses a body as an object; nothing, with problem set, otherwise.
 std::optional<Json> Object(const std::string& body, std::string& problem) {
@@ -85,6 +88,9 @@ bool Entry(const Json& json, games::BoardEntry& entry, std::string& problem) {
         }
         entry.hasRecord = kept->get<bool>();
     }
+    // A service that does not say where the deal came from marks nothing.
+    auto dealt = json.find("dealt");
+    entry.deviceDealt = dealt != json.end() && dealt->is_string() && dealt->get<std::string>() == "device";
     return true;
 }
 }  // namespace
@@ -108,21 +114,23 @@ net::HttpRequest NewGame(const std::string& board) { return Request("POST", "/v1
 
 net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId,
                         const std::string& record) {
-    Json body{{"board", board}, {"nonce", nonce}, {"score", score}, {"submit_id", submitId}};
+    Json body{{"board", board}, {"score", score}, {"submit_id", submitId}};
+    if (!nonce.empty()) body["nonce"] = nonce;
     if (!record.empty()) body["record"] = TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end()));
     return Request("POST", "/v1/scores", body);
 }
 
-net::HttpRequest Top(const std::string& board, games::Span span, int limit) {
-    return Request("GET", BoardPath(board, "top", span) + "&limit=" + std::to_string(limit));
+net::HttpRequest Top(const std::string& board, games::Span span, int limit, bool serverDealtOnly) {
+    return Request("GET", BoardPath(board, "top", span) + "&limit=" + std::to_string(limit) + DealtFilter(serverDealtOnly));
 }
 
-net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId) {
-    return Request("GET", BoardPath(board, "rank", span) + "&player=" + QueryValue(playerId));
+net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId, bool serverDealtOnly) {
+    return Request("GET", BoardPath(board, "rank", span) + "&player=" + QueryValue(playerId) + DealtFilter(serverDealtOnly));
 }
 
-net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius) {
-    return Request("GET", BoardPath(board, "around", span) + "&player=" + QueryValue(playerId) + "&radius=" + std::to_string(radius));
+net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius, bool serverDealtOnly) {
+    return Request("GET", BoardPath(board, "around", span) + "&player=" + QueryValue(playerId) + "&radius=" + std::to_string(radius) +
+                              DealtFilter(serverDealtOnly));
 }
 
 net::HttpRequest Record(const std::string& board, games::Span span, const std::string& playerId) {
@@ -211,15 +219,33 @@ std::optional<std::string> ParseName(const std::string& body, std::string& probl
     return name;
 }
 
-std::optional<std::string> ParseNonce(const std::string& body, std::string& problem) {
+std::optional<DealAnswer> ParseDeal(const std::string& body, const std::string& board, std::string& problem) {
     auto json = Object(body, problem);
-    std::string nonce;
-    if (!json || !Text(*json, "nonce", nonce, problem)) return std::nullopt;
-    if (nonce.empty()) {
-        problem = "the answer's nonce is empty";
+    DealAnswer answer;
+    games::Deal& deal = answer.deal;
+    deal.board = board;
+    std::int64_t seed = 0, expiresIn = 0;
+    if (!json || !Text(*json, "nonce", deal.nonce, problem) || !Whole(*json, "seed", seed, problem) ||
+        !Whole(*json, "expires_in", expiresIn, problem))
+        return std::nullopt;
+    if (deal.nonce.empty() || deal.nonce.size() > 64) {
+        problem = "the answer's nonce is empty or too long";
         return std::nullopt;
     }
-    return nonce;
+    if (seed < 0 || seed > 0xFFFFFFFFll) {
+        problem = "the answer's seed is outside 0-4294967295";
+        return std::nullopt;
+    }
+    deal.seed = static_cast<std::uint32_t>(seed);
+    answer.lifetime = static_cast<double>(std::max<std::int64_t>(0, expiresIn));
+    if (board == games::kDailyBoard) {
+        if (!Text(*json, "day", deal.day, problem)) return std::nullopt;
+        std::int64_t closesIn = 0;
+        std::string ignored;
+        if (json->contains("closes_in") && Whole(*json, "closes_in", closesIn, ignored))
+            answer.lifetime = std::min(answer.lifetime, static_cast<double>(std::max<std::int64_t>(0, closesIn)));
+    }
+    return answer;
 }
 
 bool ParseAccepted(const std::string& body, std::string& problem) {

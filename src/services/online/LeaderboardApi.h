@@ -15,12 +15,15 @@ const char* SpanKey(games::Span span);
 net::HttpRequest Register(const std::string& publicKey);
 net::HttpRequest Rename(const std::string& playerId, const std::string& name);
 net::HttpRequest NewGame(const std::string& board);
-// record: the game that reached the score, as the service replays it ("" when none is kept).
+// record: the game that reached the score, as the service replays it ("" when none is kept);
+// nonce: the one the game was dealt from, "" for a game dealt on the device (sent without).
 net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId,
                         const std::string& record);
-net::HttpRequest Top(const std::string& board, games::Span span, int limit);
-net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId);
-net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius);
+// serverDealtOnly: only the games the service dealt, ranked among themselves.
+net::HttpRequest Top(const std::string& board, games::Span span, int limit, bool serverDealtOnly = false);
+net::HttpRequest Rank(const std::string& board, games::Span span, const std::string& playerId, bool serverDealtOnly = false);
+net::HttpRequest Around(const std::string& board, games::Span span, const std::string& playerId, int radius,
+                        bool serverDealtOnly = false);
 net::HttpRequest Record(const std::string& board, games::Span span, const std::string& playerId);
 
 // The bytes a signed request is signed over: METHOD "\n" PATH "\n" BODY.
@@ -52,7 +55,13 @@ struct Player {
 // Each parser returns nothing, with problem set, when the body is not the answer it expects.
 std::optional<Player> ParsePlayer(const std::string& body, std::string& problem);
 std::optional<std::string> ParseName(const std::string& body, std::string& problem);
-std::optional<std::string> ParseNonce(const std::string& body, std::string& problem);
+// A new game's answer: its nonce and seed, the daily deal's day; lifetime in seconds (the
+// service's, or until the day closes when it says so, whichever is sooner).
+struct DealAnswer {
+    games::Deal deal;
+    double lifetime = 0;
+};
+std::optional<DealAnswer> ParseDeal(const std::string& body, const std::string& board, std::string& problem);
 // Only that the service took the score.
 bool ParseAccepted(const std::string& body, std::string& problem);
 // top and around answers; rank's single entry comes as a list of one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <random>
+#include <map>
 #include <set>
 
 #include "engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "services/MainThread.h"
 #include "services/online/BoardScreen.h"
 #include "services/online/LeaderboardApi.h"
+#include "services/standin/FrameTicker.h"
 #include "services/standin/LeaderboardStore.h"
 
 namespace {
@@ -24,6 +26,31 @@ using Kind = api::Outcome::Kind;
 constexpr const char* kLocalPlayer = "local-player";
 constexpr const char* kLocalName = "You";
 constexpr const char* kOfflineNotice = "offline: your scores on this device";
+constexpr const char* kUnreadableNotice = "The leaderboard's answer could not be read: your scores on this device";
+constexpr const char* kDailyOfflineNotice = "offline: the daily deal's board needs the connection";
+
+// The service's board a screen's leaderboard id names (the daily deal's, or the ordinary
+// one), and whether it asks for the games the service dealt only.
+struct BoardRequest {
+    std::string board;
+    bool serverDealtOnly = false;
+};
+BoardRequest BoardOf(std::string leaderboardId) {
+    const std::string suffix = games::kServerDealtOnly;
+    BoardRequest request;
+    if (leaderboardId.size() >= suffix.size() && leaderboardId.compare(leaderboardId.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        request.serverDealtOnly = true;
+        leaderboardId.resize(leaderboardId.size() - suffix.size());
+    }
+    request.board = leaderboardId == games::kDailyBoard ? games::kDailyBoard : games::kMainBoard;
+    return request;
+}
+// A deal is handed to a game only while this much of its nonce's life is left: the game with
+// its fades, then the submit.
+constexpr double kDealLeastLife = 90;
+// Seconds before a send that got no answer is tried again; doubled each time up to the longest.
+constexpr double kRetryFirst = 5;
+constexpr double kRetryLongest = 120;
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -59,7 +86,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 struct OnlineGames::Core : std::enable_shared_from_this<Core> {
-    explicit Core(OnlineSetup s) : setup(std::move(s)) {
+    explicit Core(OnlineSetup s) : setup(std::move(s)), retryTicker([this] { return RetryTick(); }) {
         if (!setup.clock) setup.clock = SteadySeconds;
     }
 
@@ -72,11 +99,26 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
     bool startSeen = false;
 
     double holdUntil = 0;  // the service asked for a pause until then (steady seconds)
+    // A send that got no answer (a network coming back, an answer lost on the way) is tried
+    // again after a while, longer each time, while scores wait: a resend counts once.
+    double retryAt = 0;
+    int retries = 0;
+    FrameTicker retryTicker;
     bool sending = false;
     std::vector<std::function<void()>> afterSend;
     std::set<std::string> refused;  // submit ids the service turned down for good
     std::vector<std::function<void(bool, const Outcome&)>> registering;
     bool unreadableSaid = false;
+
+    // Deals fetched ahead, by board; each usable until shortly before its nonce expires.
+    struct HeldDeal {
+        games::Deal deal;
+        double usableUntil = 0;  // steady seconds
+        double refreshAfter = 0;
+    };
+    std::map<std::string, HeldDeal> deals;
+    std::set<std::string> fetchingDeals;
+    std::set<std::string> dealFailureSaid;
 
     std::unique_ptr<LeaderboardStore> local;
     bool localOpened = false;
@@ -202,31 +244,21 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         sending = true;
         EnsureRegistered([this](bool ok, const Outcome& outcome) {
             if (!ok) return StopSending(outcome);
-            SendNext(0);
+            SendNext();
         });
     }
 
-    void SendNext(int nonceRetries) {
+    void SendNext() {
         if (queue.empty()) return FinishSending();
-        SendSigned(api::NewGame(kBoard), [this, nonceRetries](const Outcome& outcome, const net::HttpResponse& response) {
-            if (outcome.kind != Kind::Done) return StopSending(outcome);
-            std::string problem;
-            auto nonce = api::ParseNonce(response.body, problem);
-            if (!nonce) {
-                SayUnreadable(problem);
-                return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
-            }
-            const QueuedScore next = queue.front();
-            // The service ranks a score only with its game: the best's record is kept beside it.
-            const std::string record = SaveData::LoadBestGameRecord(static_cast<std::int32_t>(next.score));
-            SendSigned(api::Submit(kBoard, *nonce, next.score, next.submitId, record),
-                       [this, next, nonceRetries](const Outcome& submitted, const net::HttpResponse& answer) {
-                           Submitted(next, nonceRetries, submitted, answer);
-                       });
-        });
+        const QueuedScore next = queue.front();
+        // The service ranks a score only with its game: the best's record is kept beside it.
+        const auto score = static_cast<std::int32_t>(next.score);
+        const std::string record = next.board == games::kDailyBoard ? SaveData::LoadDailyGameRecord(score) : SaveData::LoadBestGameRecord(score);
+        SendSigned(api::Submit(next.board, next.nonce, next.score, next.submitId, record),
+                   [this, next](const Outcome& submitted, const net::HttpResponse& answer) { Submitted(next, submitted, answer); });
     }
 
-    void Submitted(const QueuedScore& sent, int nonceRetries, const Outcome& outcome, const net::HttpResponse& response) {
+    void Submitted(const QueuedScore& sent, const Outcome& outcome, const net::HttpResponse& response) {
         if (outcome.kind == Kind::Done) {
             std::string problem;
             if (!api::ParseAccepted(response.body, problem)) {
@@ -234,14 +266,14 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
                 return StopSending(Outcome{Kind::Unreadable, response.status, "", problem, 0});
             }
             Forget(sent);
-            Log::Info("Leaderboard: the score " + std::to_string(sent.score) + " reached " + setup.http->Describe());
+            retries = 0;
+            Log::Info("Leaderboard: the score " + std::to_string(sent.score) + (sent.board == games::kDailyBoard ? " of the daily deal" : "") +
+                      " reached " + setup.http->Describe());
             // An open screen shows the score that has just landed.
             if (screen && screen->IsOpen()) screen->Reload();
-            return SendNext(0);
+            return SendNext();
         }
         if (outcome.kind != Kind::Refused) return StopSending(outcome);
-        // A nonce spent or expired on the way: one more with a fresh nonce.
-        if ((outcome.code == "nonce_used" || outcome.code == "nonce_expired") && nonceRetries < 1) return SendNext(nonceRetries + 1);
         if (outcome.status == 401 || outcome.status == 404) {
             // The service does not know this device's key (its records were reset): register
             // again at the next try, keeping the score.
@@ -250,10 +282,61 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
             OnlineRecords::SavePlayer(player);
             return StopSending(outcome);
         }
+        // A game dealt from a nonce that is spent or expired cannot be dealt again: refused for
+        // good like any other refusal.
         Log::Warning("Leaderboard: the score " + std::to_string(sent.score) + " was refused (" + outcome.message + "); it is not sent again");
         refused.insert(sent.submitId);
         Forget(sent);
-        SendNext(0);
+        SendNext();
+    }
+
+    // Queues a score (once: the same game waiting already says it all) and returns its submit
+    // id. A game dealt from a nonce is named by it, so a resend after the answer was lost
+    // counts once however it was queued.
+    std::string Queue(std::int64_t score, const std::string& board, const std::string& nonce) {
+        auto waiting = std::find_if(queue.begin(), queue.end(), [&](const QueuedScore& q) {
+            return q.score == score && q.board == board && q.nonce == nonce;
+        });
+        if (waiting != queue.end()) return waiting->submitId;
+        const std::string id = nonce.empty() ? NewSubmitId() : "g" + nonce.substr(0, 63);
+        queue.push_back({id, score, board, nonce});
+        OnlineRecords::SaveQueue(queue);
+        return id;
+    }
+
+    // --- deals held ahead ---
+
+    bool Holds(const std::string& board) const {
+        auto it = deals.find(board);
+        return it != deals.end() && setup.clock() < it->second.usableUntil;
+    }
+
+    void FetchDeal(const std::string& board) {
+        if (fetchingDeals.contains(board) || HoldLeft() > 0 || !Engine::Exists()) return;
+        fetchingDeals.insert(board);
+        EnsureRegistered([this, board](bool ok, const Outcome& outcome) {
+            if (!ok) return DealFailed(board, outcome.message);
+            SendSigned(api::NewGame(board), [this, board](const Outcome& answered, const net::HttpResponse& response) {
+                if (answered.kind != Kind::Done) return DealFailed(board, answered.message);
+                std::string problem;
+                auto answer = api::ParseDeal(response.body, board, problem);
+                if (!answer) {
+                    SayUnreadable(problem);
+                    return DealFailed(board, problem);
+                }
+                fetchingDeals.erase(board);
+                dealFailureSaid.erase(board);
+                const double now = setup.clock();
+                deals[board] = {answer->deal, now + answer->lifetime - kDealLeastLife, now + answer->lifetime / 2};
+            });
+        });
+    }
+
+    void DealFailed(const std::string& board, const std::string& why) {
+        fetchingDeals.erase(board);
+        // Said once until a deal comes again: the Menu asks every half minute.
+        if (dealFailureSaid.insert(board).second)
+            Log::Info("Leaderboard: no " + board + " deal from " + setup.http->Describe() + " (" + why + "); games are dealt on this device");
     }
 
     void Forget(const QueuedScore& sent) {
@@ -261,7 +344,21 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         OnlineRecords::SaveQueue(queue);
     }
 
+    bool RetryTick() {
+        if (queue.empty()) return false;
+        if (setup.clock() < retryAt) return true;
+        SendQueue(nullptr);
+        return false;
+    }
+
+    void RetryLater() {
+        retryAt = setup.clock() + std::min(kRetryLongest, kRetryFirst * std::pow(2.0, retries));
+        ++retries;
+        retryTicker.Wake();
+    }
+
     void StopSending(const Outcome& outcome) {
+        if ((outcome.kind == Kind::Unreachable || outcome.kind == Kind::Unreadable) && !queue.empty()) RetryLater();
         if (outcome.kind == Kind::Busy)
             Log::Info("Leaderboard: the service is busy; " + std::to_string(queue.size()) + " score(s) wait " +
                       std::to_string(static_cast<int>(std::ceil(outcome.retryAfter))) + " s");
@@ -301,10 +398,15 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         }
     }
 
-    games::BoardRead OfflineRead(const std::string& problem = kOfflineNotice) {
+    games::BoardRead OfflineRead(const std::string& board, const std::string& problem = kOfflineNotice) {
         games::BoardRead read;
         read.offline = true;
         read.problem = problem;
+        // This device keeps its ordinary games only: the day's deal is the service's alone.
+        if (board == games::kDailyBoard) {
+            read.problem = kDailyOfflineNotice;
+            return read;
+        }
         if (LeaderboardStore* store = Local()) {
             try {
                 std::int64_t rank = 0;
@@ -328,17 +430,17 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
     }
 
     // A board read's answer: the board, or what to show instead.
-    games::BoardRead ReadOf(const Outcome& outcome, const net::HttpResponse& response) {
+    games::BoardRead ReadOf(const std::string& board, const Outcome& outcome, const net::HttpResponse& response) {
         switch (outcome.kind) {
             case Kind::Done: {
                 std::string problem;
                 if (auto read = api::ParseBoard(response.body, problem)) return *read;
                 SayUnreadable(problem);
-                return OfflineRead("The leaderboard's answer could not be read: your scores on this device");
+                return OfflineRead(board, kUnreadableNotice);
             }
             case Kind::Busy: return BusyRead();
-            case Kind::Unreachable: return OfflineRead();
-            case Kind::Unreadable: return OfflineRead("The leaderboard's answer could not be read: your scores on this device");
+            case Kind::Unreachable: return OfflineRead(board);
+            case Kind::Unreadable: return OfflineRead(board, kUnreadableNotice);
             case Kind::Refused: break;
         }
         // No entry in that span (or no board yet) is an empty board, not a fault.
@@ -352,18 +454,18 @@ struct OnlineGames::Core : std::enable_shared_from_this<Core> {
         return read;
     }
 
-    void Read(net::HttpRequest request, games::ReadDone done) {
+    void Read(const std::string& board, net::HttpRequest request, games::ReadDone done) {
         if (HoldLeft() > 0) return done(BusyRead());
-        Send(std::move(request), [this, done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
-            done(ReadOf(outcome, response));
+        Send(std::move(request), [this, board, done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
+            done(ReadOf(board, outcome, response));
         });
     }
 
     // Reads about the player need the player's id: registration first.
-    void ReadForPlayer(std::function<net::HttpRequest()> request, games::ReadDone done) {
-        EnsureRegistered([this, request = std::move(request), done = std::move(done)](bool ok, const Outcome& outcome) {
-            if (ok) return Read(request(), done);
-            done(outcome.kind == Kind::Busy ? BusyRead() : OfflineRead());
+    void ReadForPlayer(const std::string& board, std::function<net::HttpRequest()> request, games::ReadDone done) {
+        EnsureRegistered([this, board, request = std::move(request), done = std::move(done)](bool ok, const Outcome& outcome) {
+            if (ok) return Read(board, request(), done);
+            done(outcome.kind == Kind::Busy ? BusyRead() : OfflineRead(board));
         });
     }
 };
@@ -411,13 +513,8 @@ void OnlineGames::ReportScore(std::int64_t score, const std::string&, games::Don
         OnlineRecords::SaveBoardUsed();
     }
     core.KeepLocally(score);
-    // The same score waiting already says it all; another copy would only cost a nonce.
-    auto waiting = std::find_if(core.queue.begin(), core.queue.end(), [&](const QueuedScore& q) { return q.score == score; });
-    const std::string id = waiting != core.queue.end() ? waiting->submitId : NewSubmitId();
-    if (waiting == core.queue.end()) {
-        core.queue.push_back({id, score});
-        OnlineRecords::SaveQueue(core.queue);
-    }
+    // The best dealt by the service goes with its nonce: the record was dealt from it.
+    const std::string id = core.Queue(score, games::kMainBoard, SaveData::LoadBestGameNonce(static_cast<std::int32_t>(score)));
     std::weak_ptr<Core> self = core_;
     core.SendQueue([self, id, done = std::move(done)] {
         auto c = self.lock();
@@ -435,29 +532,35 @@ void OnlineGames::ShowLeaderboard(const std::string& leaderboardId) {
 void OnlineGames::ShowAllLeaderboards() { ShowLeaderboard(kBoard); }
 void OnlineGames::SignOut() {}
 
-void OnlineGames::LoadTop(const std::string&, games::Span span, int limit, games::ReadDone done) {
+void OnlineGames::LoadTop(const std::string& leaderboardId, games::Span span, int limit, games::ReadDone done) {
     core_->Load();
-    core_->Read(api::Top(kBoard, span, limit), std::move(done));
+    const BoardRequest of = BoardOf(leaderboardId);
+    core_->Read(of.board, api::Top(of.board, span, limit, of.serverDealtOnly), std::move(done));
 }
 
-void OnlineGames::LoadRank(const std::string&, games::Span span, games::ReadDone done) {
+void OnlineGames::LoadRank(const std::string& leaderboardId, games::Span span, games::ReadDone done) {
     Core* core = core_.get();
-    core->ReadForPlayer([core, span] { return api::Rank(kBoard, span, core->player.id); }, std::move(done));
+    const BoardRequest of = BoardOf(leaderboardId);
+    core->ReadForPlayer(of.board, [core, of, span] { return api::Rank(of.board, span, core->player.id, of.serverDealtOnly); },
+                        std::move(done));
 }
 
-void OnlineGames::LoadAround(const std::string&, games::Span span, int radius, games::ReadDone done) {
+void OnlineGames::LoadAround(const std::string& leaderboardId, games::Span span, int radius, games::ReadDone done) {
     Core* core = core_.get();
-    core->ReadForPlayer([core, span, radius] { return api::Around(kBoard, span, core->player.id, radius); }, std::move(done));
+    const BoardRequest of = BoardOf(leaderboardId);
+    core->ReadForPlayer(
+        of.board, [core, of, span, radius] { return api::Around(of.board, span, core->player.id, radius, of.serverDealtOnly); },
+        std::move(done));
 }
 
-void OnlineGames::LoadRecord(const std::string&, games::Span span, const std::string& playerId, games::RecordDone done) {
+void OnlineGames::LoadRecord(const std::string& leaderboardId, games::Span span, const std::string& playerId, games::RecordDone done) {
     // This device's own rows (offline) are its kept best.
     if (playerId == kLocalPlayer) {
         const std::string kept = SaveData::LoadBestGameRecord(SaveData::HighScore);
         return done(!kept.empty(), kept, kept.empty() ? "This device keeps no game of that score." : "");
     }
     core_->Load();
-    core_->Send(api::Record(kBoard, span, playerId), [done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
+    core_->Send(api::Record(BoardOf(leaderboardId).board, span, playerId), [done = std::move(done)](const Outcome& outcome, const net::HttpResponse& response) {
         if (outcome.kind == Kind::Done) {
             std::string problem;
             if (auto record = api::ParseRecord(response.body, problem)) return done(true, *record, "");
@@ -522,4 +625,37 @@ void OnlineGames::GameEnded() {
 void OnlineGames::OnlineAgain() {
     core_->Load();
     if (!core_->queue.empty()) core_->SendQueue(nullptr);
+    PrepareDeals();
+}
+
+void OnlineGames::PrepareDeals() {
+    Core& core = *core_;
+    core.Load();
+    for (const char* board : {games::kMainBoard, games::kDailyBoard}) {
+        auto held = core.deals.find(board);
+        if (held == core.deals.end() || core.setup.clock() >= held->second.refreshAfter) core.FetchDeal(board);
+    }
+}
+
+bool OnlineGames::HoldsDeal(const std::string& board) const { return core_->Holds(board); }
+
+std::optional<games::Deal> OnlineGames::TakeDeal(const std::string& board) {
+    Core& core = *core_;
+    if (!core.Holds(board)) {
+        core.FetchDeal(board);
+        return std::nullopt;
+    }
+    games::Deal deal = std::move(core.deals[board].deal);
+    core.deals.erase(board);
+    // The next game (a replay from the game over) finds its deal waiting.
+    core.FetchDeal(board);
+    return deal;
+}
+
+void OnlineGames::ReportDealtGame(const games::Deal& deal, std::int64_t score) {
+    Core& core = *core_;
+    core.Load();
+    if (!deal.Daily()) core.KeepLocally(score);
+    core.Queue(score, deal.board, deal.nonce);
+    core.SendQueue(nullptr);
 }

@@ -35,7 +35,7 @@ struct OnlineSetup {
 class OnlineGames : public games::Backend {
 public:
     // The service's name for the game's one leaderboard.
-    static constexpr const char* kBoard = "main";
+    static constexpr const char* kBoard = games::kMainBoard;
 
     explicit OnlineGames(OnlineSetup setup);
     ~OnlineGames() override;
@@ -67,6 +67,11 @@ public:
     void SceneStarted() override;
     void GameEnded() override;
     void OnlineAgain() override;
+
+    void PrepareDeals() override;
+    bool HoldsDeal(const std::string& board) const override;
+    std::optional<games::Deal> TakeDeal(const std::string& board) override;
+    void ReportDealtGame(const games::Deal& deal, std::int64_t score) override;
 
     struct Core;
 

@@ -124,6 +124,7 @@ std::string QueueText(const std::vector<QueuedScore>& queue) {
     for (const QueuedScore& q : queue) {
         if (!text.empty()) text += ';';
         text += q.submitId + ":" + std::to_string(q.score);
+        if (q.board != "main" || !q.nonce.empty()) text += ":" + q.board + ":" + q.nonce;
     }
     return text;
 }
@@ -142,10 +143,22 @@ std::vector<QueuedScore> ParseQueue(const std::string& text, int& dropped) {
         bool good = colon != std::string::npos;
         if (good) {
             q.submitId = row.substr(0, colon);
+            std::size_t scoreEnd = row.find(':', colon + 1);
+            if (scoreEnd == std::string::npos) scoreEnd = row.size();
             const char* first = row.data() + colon + 1;
-            const char* last = row.data() + row.size();
+            const char* last = row.data() + scoreEnd;
             auto [stop, ec] = std::from_chars(first, last, q.score);
             good = ValidSubmitId(q.submitId) && ec == std::errc() && stop == last && first != last && q.score >= 0;
+            if (good && scoreEnd < row.size()) {
+                const std::string deal = row.substr(scoreEnd + 1);
+                const std::size_t split = deal.find(':');
+                good = split != std::string::npos;
+                if (good) {
+                    q.board = deal.substr(0, split);
+                    q.nonce = deal.substr(split + 1);
+                    good = (q.board == "main" || q.board == "daily") && (q.nonce.empty() || ValidSubmitId(q.nonce));
+                }
+            }
         }
         if (good)
             queue.push_back(q);

@@ -12,6 +12,8 @@
 struct QueuedScore {
     std::string submitId;  // 1-64 of [A-Za-z0-9_-]: the service counts one score per id
     std::int64_t score = 0;
+    std::string board = "main";
+    std::string nonce;  // the nonce the game was dealt from; empty for a game dealt on the device
     bool operator==(const QueuedScore&) const = default;
 };
 

@@ -15,9 +15,13 @@
 #include "persistence/SaveData.h"
 #include "scenes/SceneNames.h"
 #include "backends/native/SodiumKeys.h"
+#include "engine/Random.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/TextLabel.h"
 #include "services/FakeLeaderboard.h"
+#include "persistence/SaveData.h"
+#include "services/DailyDealControl.h"
 #include "services/GPGSManager.h"
 #include "services/ServicesWorld.h"
 #include "services/online/LeaderboardApi.h"
@@ -90,7 +94,9 @@ TEST_F(OnlineBoardTest, TheControlRegistersTheDeviceReportsTheStoredBestSignedAn
     StoreBest(700);
     games::GameEnded();
     Settle();
-    EXPECT_TRUE(service->requests.empty()) << "nothing reaches the service before the control is used";
+    // The Menu fetches the deals ahead (so no game waits for one); no score goes before the
+    // control is used.
+    EXPECT_EQ(service->Paths(), (std::vector<std::string>{"POST /v1/players", "POST /v1/games", "POST /v1/games"}));
 
     OpenBoard();
     ASSERT_TRUE(online().ScreenOpen());
@@ -198,6 +204,7 @@ TEST_F(OnlineBoardTest, OfflineTheDevicesOwnScoresShowAndTheScoreGoesOnceAfterTh
     EXPECT_EQ(online().Queued().size(), 1u);
 
     service->unreachable = false;
+    service->requests.clear();
     online().CloseScreen();
     games::GameEnded();
     Settle();
@@ -218,8 +225,11 @@ TEST_F(OnlineBoardTest, ALostAnswerIsResentWithTheSameSubmitIdAndCountsOnce) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, kReportFail));
     EXPECT_EQ(service->acceptedSubmits, 1) << "the service took it; only its answer was lost";
     ASSERT_EQ(online().Queued().size(), 1u);
+    Settle();
+    EXPECT_EQ(service->Count("POST /v1/scores"), 1u) << "not at once";
 
-    games::OnlineAgain();
+    // No moment to send at comes; after a while it is tried again all the same.
+    clock += 6;
     Settle();
     EXPECT_TRUE(online().Queued().empty());
     EXPECT_EQ(service->acceptedSubmits, 1);
@@ -272,7 +282,10 @@ TEST_F(OnlineBoardTest, TheServicesRefusalsAndFaultsAreSaidAndNothingIsLost) {
         EXPECT_EQ(world->Text("LeaderboardNotice"), c.notice);
         EXPECT_EQ(online().Queued().size(), 1u);
 
-        *service = FakeLeaderboard{};
+        // The same service, well again.
+        service->busyFor.reset();
+        service->unavailable = service->garbage = false;
+        service->requests.clear();
         if (c.waitBeforeRetry > 0) {
             games::OnlineAgain();
             Settle();
@@ -376,10 +389,154 @@ TEST(LeaderboardAnswers, ABoardThatDoesNotReadSaysWhy) {
 
 TEST(LeaderboardQueue, TheStoredQueueReadsBackAndDropsWhatIsNotARow) {
     int dropped = 0;
-    auto queue = OnlineRecords::ParseQueue("a1:10;bad;b-2:20;c:x;d:-5;" + std::string(65, 'e') + ":1;f_3:30", dropped);
-    EXPECT_EQ(queue, (std::vector<QueuedScore>{{"a1", 10}, {"b-2", 20}, {"f_3", 30}}));
-    EXPECT_EQ(dropped, 4);
-    EXPECT_EQ(OnlineRecords::QueueText(queue), "a1:10;b-2:20;f_3:30");
+    // Rows of games dealt by the service carry their board and nonce; the short rows of
+    // earlier builds still read.
+    auto queue = OnlineRecords::ParseQueue("a1:10;bad;b-2:20;c:x;d:-5;" + std::string(65, 'e') +
+                                               ":1;f_3:30;g1:40:daily:n1;h:50:main:abc;i:5:weekly:n;j:5:main;k:6:main:a b",
+                                           dropped);
+    EXPECT_EQ(queue, (std::vector<QueuedScore>{{"a1", 10, "main", ""},
+                                               {"b-2", 20, "main", ""},
+                                               {"f_3", 30, "main", ""},
+                                               {"g1", 40, "daily", "n1"},
+                                               {"h", 50, "main", "abc"}}));
+    EXPECT_EQ(dropped, 7);
+    EXPECT_EQ(OnlineRecords::QueueText(queue), "a1:10;b-2:20;f_3:30;g1:40:daily:n1;h:50:main:abc");
+}
+
+}  // namespace
+
+namespace {
+
+using Json = nlohmann::json;
+
+const Json* LastSubmit(const FakeLeaderboard& service) {
+    for (auto it = service.requests.rbegin(); it != service.requests.rend(); ++it)
+        if (it->path == "/v1/scores") {
+            static Json body;
+            body = Json::parse(it->body);
+            return &body;
+        }
+    return nullptr;
+}
+
+TEST_F(OnlineBoardTest, DealsAreHeldAheadAndAGameDealtFromOneGoesWithItsNonce) {
+    Settle();
+    ASSERT_TRUE(games::HoldsDeal(games::kMainBoard)) << "the Menu fetched a deal before any game asked";
+    ASSERT_TRUE(games::HoldsDeal(games::kDailyBoard));
+    EXPECT_TRUE(world->Object("DailyButton").Find<Button>()->interactable);
+    EXPECT_FALSE(world->Shown("DailyNote"));
+
+    Random::Seed(5);
+    (void)Random::Range(0, 10);
+    games::ChooseBoard(games::kMainBoard);
+    const games::Deal deal = games::DealNextGame();
+    ASSERT_TRUE(deal.ServerDealt());
+    EXPECT_FALSE(deal.Daily());
+    EXPECT_EQ(Random::Where().seed, deal.seed) << "the stream starts again from the deal's seed";
+    EXPECT_EQ(Random::Where().draws, 0u);
+    Settle();
+    EXPECT_TRUE(games::HoldsDeal(games::kMainBoard)) << "the next game's deal is fetched at once";
+
+    // The game set a best: its record and nonce are kept, and the score goes at once.
+    StoreBest(900);
+    SaveData::SaveBestGameRecord(900, "the game");
+    SaveData::SaveBestGameNonce(900, deal.nonce);
+    games::ActiveBackend().ReportDealtGame(deal, 900);
+    Settle();
+    EXPECT_EQ(service->Best(Me()), 900);
+    const Json* body = LastSubmit(*service);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->value("nonce", ""), deal.nonce);
+    EXPECT_EQ(body->value("board", ""), "main");
+    EXPECT_EQ(body->value("record", ""), TextCodec::Base64Encode({'t', 'h', 'e', ' ', 'g', 'a', 'm', 'e'}));
+
+    // The control reports the same best again: it is the same game, counted once.
+    OpenBoard();
+    EXPECT_EQ(service->Count("POST /v1/scores"), 2u);
+    EXPECT_EQ(service->acceptedSubmits, 1);
+    EXPECT_TRUE(online().Queued().empty());
+
+    // A deal too near its expiry is not handed out: the game is the device's own.
+    clock += 600;
+    EXPECT_FALSE(games::HoldsDeal(games::kMainBoard));
+    const Random::Position before = Random::Where();
+    EXPECT_FALSE(games::DealNextGame().ServerDealt());
+    EXPECT_EQ(Random::Where().seed, before.seed);
+    EXPECT_EQ(Random::Where().draws, before.draws);
+}
+
+TEST_F(OnlineBoardTest, ABestDealtOnTheDeviceGoesWithoutANonceAndIsMarked) {
+    Settle();
+    StoreBest(450);
+    SaveData::SaveBestGameNonce(450, "");
+    OpenBoard();
+    const Json* body = LastSubmit(*service);
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(body->contains("nonce"));
+    EXPECT_EQ(service->Best(Me()), 450);
+    EXPECT_EQ(Row("LeaderboardRow1"), "1. Player dev100 450");
+    EXPECT_EQ(world->Text("LeaderboardRow1Dealt"), "dev");
+
+    // The filter leaves the device's games out, and says so on its control.
+    service->AddRival("ann", "Ann", 100);
+    world->Press("LeaderboardDealtFilter");
+    Settle();
+    EXPECT_NE(service->requests.back().path.find("dealt=server"), std::string::npos);
+    EXPECT_EQ(Row("LeaderboardRow1"), "1. Ann 100");
+    EXPECT_EQ(world->Find("LeaderboardRow1Dealt"), nullptr);
+    EXPECT_EQ(world->Text("LeaderboardDealtFilter"), "Server-dealt only");
+}
+
+TEST_F(OnlineBoardTest, TheDailyDealIsTheDaysSeedAndItsScoreGoesToItsOwnBoard) {
+    Settle();
+    games::ChooseBoard(games::kDailyBoard);
+    const games::Deal deal = games::DealNextGame();
+    ASSERT_TRUE(deal.Daily());
+    EXPECT_EQ(deal.seed, service->dailySeed);
+    EXPECT_EQ(deal.day, "2026-12-25");
+    EXPECT_EQ(Random::Where().seed, service->dailySeed);
+
+    // Its best is the day's, apart from the ordinary best.
+    StoreBest(5000);
+    SaveData::SaveDailyBest(deal.day, 700);
+    SaveData::SaveDailyGameRecord(700, "daily game");
+    games::ActiveBackend().ReportDealtGame(deal, 700);
+    Settle();
+    const Json* body = LastSubmit(*service);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->value("board", ""), "daily");
+    EXPECT_EQ(body->value("nonce", ""), deal.nonce);
+    ASSERT_EQ(service->daily.size(), 1u);
+    EXPECT_EQ(service->daily[0].score, 700);
+    EXPECT_FALSE(service->Best(Me())) << "the ordinary board has nothing of it";
+    EXPECT_EQ(SaveData::LoadDailyBest("2026-12-26"), 0) << "another day starts from nothing";
+
+    OpenBoard();
+    world->Press("LeaderboardSpanDaily");
+    Settle();
+    EXPECT_NE(service->requests.back().path.find("/v1/boards/daily/"), std::string::npos);
+    EXPECT_EQ(world->Text("LeaderboardTitle"), "Daily deal");
+    EXPECT_EQ(Row("LeaderboardRow1"), "1. Player dev100 700");
+    EXPECT_EQ(world->Find("LeaderboardDealtFilter"), nullptr) << "every daily game is the service's deal";
+}
+
+TEST_F(OnlineBoardTest, OfflineTheDailyControlRestsAndSaysWhy) {
+    TearDown();
+    service = std::make_shared<FakeLeaderboard>();
+    service->unreachable = true;
+    SetUp();
+    Settle();
+    EXPECT_FALSE(world->Object("DailyButton").Find<Button>()->interactable);
+    EXPECT_TRUE(world->Shown("DailyNote"));
+    EXPECT_EQ(world->Text("DailyNote"), "Daily needs the connection");
+    games::ChooseBoard(games::kDailyBoard);
+    EXPECT_FALSE(games::DealNextGame().ServerDealt()) << "without the day's deal, an ordinary game";
+
+    // Back online: the Menu's next look fetches the deals and the control wakes.
+    service->unreachable = false;
+    world->backend.RunFor(DailyDealControl::REFRESH_EVERY + 1);
+    EXPECT_TRUE(world->Object("DailyButton").Find<Button>()->interactable);
+    EXPECT_FALSE(world->Shown("DailyNote"));
 }
 
 }  // namespace
