@@ -35,7 +35,7 @@ struct OnlineSetup {
 class OnlineGames : public games::Backend {
 public:
     // The service's name for the game's one leaderboard.
-    static constexpr const char* kBoard = "main";
+    static constexpr const char* kBoard = games::kMainBoard;
 
     explicit OnlineGames(OnlineSetup setup);
     ~OnlineGames() override;

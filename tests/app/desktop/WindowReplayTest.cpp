@@ -3,17 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#include <stb/stb_image.h>
+#include <gif_lib.h>
 
 #include "app/GameReplay.h"
 #include "app/desktop/Desktop.h"
@@ -67,16 +62,15 @@ TEST(WindowReplay, AGifOfTheWholeGameAtItsPace) {
     ASSERT_EQ(RunWindowReplay(options, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("score=" + std::to_string(ScoreOf("desktop-seed21"))), std::string::npos) << out.str();
 
-    std::ifstream file(options.gif, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.substr(0, 6), "GIF89a");
-    int* delays = nullptr;
-    int width = 0, height = 0, frames = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                                &delays, &width, &height, &frames, &channels, 4);
-    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-    EXPECT_EQ(width, 180);
-    EXPECT_EQ(height, 320);
+    // giflib reads the pictures as written; a decoder that composes every picture in one
+    // growing buffer would cost minutes under the sanitizers for a game this long.
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(options.gif.c_str(), &code);
+    ASSERT_NE(gif, nullptr) << GifErrorString(code);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, 180);
+    EXPECT_EQ(gif->SHeight, 320);
+    const int frames = gif->ImageCount;
     // The pictures' delays add up to the game's own time and the panel held after it.
     replay::GameRecord record;
     std::string error;
@@ -85,17 +79,26 @@ TEST(WindowReplay, AGifOfTheWholeGameAtItsPace) {
     double seconds = options.holdSeconds;
     for (std::uint64_t i = 0; i < result.frames; ++i) seconds += record.frames[i].dt;
     long long shown = 0;
-    for (int i = 0; i < frames; ++i) shown += delays[i];
+    // Pictures changing as the game goes: after the first, each holds only what changed, the
+    // rest see-through, so a picture with a pixel that is not see-through shows a change.
+    int changed = 0;
+    for (int i = 0; i < frames; ++i) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        shown += control.DelayTime * 10;
+        if (i == 0) continue;
+        const SavedImage& picture = gif->SavedImages[i];
+        const long long pixels = static_cast<long long>(picture.ImageDesc.Width) * picture.ImageDesc.Height;
+        for (long long p = 0; p < pixels; ++p)
+            if (picture.RasterBits[p] != control.TransparentColor) {
+                ++changed;
+                break;
+            }
+    }
+    DGifCloseFile(gif, &code);
     EXPECT_NEAR(static_cast<double>(shown) / 1000, seconds, 0.2);
     EXPECT_NEAR(frames, seconds * 10, 3);
-    // Pictures changing as the game goes, built from rectangles of changes on the first.
-    const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    int changed = 0;
-    for (int i = 1; i < frames; ++i)
-        changed += std::memcmp(pixels + i * frameBytes, pixels + (i - 1) * frameBytes, frameBytes) != 0;
     EXPECT_GT(changed, frames / 2);
-    stbi_image_free(pixels);
-    stbi_image_free(delays);
 }
 
 TEST(WindowReplay, ItsWordsAreCheckedBeforeAnythingRuns) {
