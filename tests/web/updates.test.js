@@ -151,9 +151,14 @@ test("storage that fills up while the game runs is said once and the game goes o
   try {
     const page = await s.open(browser, server.url);
     await s.stored(page);
-    // The origin's quota cut to nothing: every write from now on is refused.
-    const cdp = await page.createCDPSession();
-    await cdp.send("Storage.overrideQuotaForOrigin", { origin: new URL(server.url).origin, quotaSize: 1 });
+    // From now on every write is refused as a full quota refuses it. DevTools' quota override
+    // does not do it reliably: once the service worker's cache holds the site, the browser
+    // let the records' writes through under a quota of one byte.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function () {
+        throw new DOMException("the origin's quota is full", "QuotaExceededError");
+      };
+    });
     const game = await s.startGame(page);
     await s.swipe(page, game.swap.from, game.swap.to);
     await s.until(page, (t) => t.score > 0, "a score");
