@@ -7,16 +7,7 @@ const fs = require("fs");
 const path = require("path");
 const s = require("./support.js");
 
-async function withBrowser(options, body) {
-  const server = await s.serve(options);
-  const browser = await s.launch();
-  try {
-    await body({ server, browser });
-  } finally {
-    await browser.close();
-    server.close();
-  }
-}
+const { withBrowser } = s;
 
 test("the loading screen shows the game's name and the bytes fetched, never a bare canvas, until the first frame", () =>
   withBrowser({ trickle: 60 }, async ({ server, browser }) => {

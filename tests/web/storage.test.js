@@ -5,16 +5,7 @@ const { test } = require("node:test");
 const assert = require("node:assert");
 const s = require("./support.js");
 
-async function withBrowser(body) {
-  const server = await s.serve();
-  const browser = await s.launch();
-  try {
-    await body({ server, browser });
-  } finally {
-    await browser.close();
-    server.close();
-  }
-}
+const { withBrowser } = s;
 
 // The bytes the browser keeps for one of the game's files, or null.
 const keptFile = (page, name) => page.evaluate((name) => new Promise((resolve, reject) => {
@@ -32,7 +23,7 @@ const keptFile = (page, name) => page.evaluate((name) => new Promise((resolve, r
 }), name);
 
 test("one tab plays at a time: a second tab says so, takes the game over when asked, and the first then says so",
-  () => withBrowser(async ({ server, browser }) => {
+  () => withBrowser({}, async ({ server, browser }) => {
     const first = await s.open(browser, server.url);
     await s.startGame(first);  // a heart spent
     await s.stored(first);
@@ -57,7 +48,7 @@ test("one tab plays at a time: a second tab says so, takes the game over when as
     await s.elsewhereShown(second);
   }));
 
-test("a leaderboard score reaches the browser's storage with its own commit", () => withBrowser(async ({ server, browser }) => {
+test("a leaderboard score reaches the browser's storage with its own commit", () => withBrowser({}, async ({ server, browser }) => {
   const page = await s.open(browser, server.url);
   await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
   assert.strictEqual(await keptFile(page, "leaderboard.db"), null, "no score yet");
@@ -75,7 +66,7 @@ test("a leaderboard score reaches the browser's storage with its own commit", ()
 }));
 
 test("the copy recovers after site data is cleared mid-game, and a stray record does not stop it",
-  () => withBrowser(async ({ server, browser }) => {
+  () => withBrowser({}, async ({ server, browser }) => {
     const page = await s.open(browser, server.url);
     await s.until(page, (t) => t.scene === "Menu" && t.music === "ON" && !t.fading, "the Menu");
     const client = await page.target().createCDPSession();

@@ -198,6 +198,19 @@ module.exports.tapControl = tapControl;
 module.exports.startGame = startGame;
 module.exports.stored = stored;
 
+// A test's own page server and browser, both closed however the test ends.
+async function withBrowser(options, body) {
+  const server = await serve(options);
+  const browser = await launch();
+  try {
+    await body({ server, browser });
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+module.exports.withBrowser = withBrowser;
+
 // The leaderboard server (match3-server from the release build) on a free loopback port,
 // serving the web build too, its records in a folder of its own; `close` stops it and
 // removes the folder, and a test process that ends any other way takes it along. It replays
