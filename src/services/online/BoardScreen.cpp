@@ -158,7 +158,7 @@ void BoardScreen::Build() {
     const std::string you = client ? client->PlayerId() : "";
     const Vec2 canvas = overlay::CanvasSize();
     SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
-    SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1640}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
+    SceneObject& panel = overlay::Panel(screen, "LeaderboardPanel", {1040, 1640}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
     std::weak_ptr<BoardScreen> self = weak_from_this();
     Text(panel, "LeaderboardTitle", {-170, 730, 0}, daily_ ? "Daily deal" : "Leaderboard", 80, Colors::White);
     if (!daily_) {
