@@ -116,5 +116,5 @@ void BuildMenuScene(Scene& scene) {
                           {"MixItem", {500, 20, 0}},
                           // The shell puts the two 150 either side and 250 above this.
                           {"Switches", {500, kLowRowY - 250, 0}},
-                          {"ExitButton", {880, 580, 0}}});
+                          {"ExitButton", {880, 570, 0}}});
 }
