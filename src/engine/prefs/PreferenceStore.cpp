@@ -83,9 +83,6 @@ const storage::Layout kLayout{
     "settings and records",
 };
 
-// Copies of a value the game could not read, kept for each key before it is written over.
-constexpr int kUnreadableKept = 5;
-
 // A row as stored: a row whose type is not one of ours, or whose value does not match its
 // type, is reported, not guessed at. Returns the reason when the row is malformed.
 std::string RowValue(const storage::Row& row, PreferenceStore::Value& value) {
@@ -197,6 +194,8 @@ public:
 #if !defined(__EMSCRIPTEN__)
     // The web's file holds the prefs table alone: there the text is not kept.
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        // Copies of a value the game could not read, kept for each key before it is written over.
+        constexpr int kUnreadableKept = 5;
         ThrowIfFaulted();
         if (!file_.Writable()) return false;
         bool kept = false;
