@@ -130,7 +130,8 @@ DecodedRows DecodeRows(const std::string& bytes, const Layout& layout) {
         return verdict(Verdict::NotOurs, "it holds " + std::to_string(bytes.size()) + " bytes, too few for a store");
     if (bytes.compare(0, kMagicSize, kMagic, kMagicSize) != 0) return verdict(Verdict::Damaged, "it does not begin with a store's header");
     const std::size_t body = bytes.size() - 8;
-    Reader in(bytes, body);
+    // Rows are read up to the very end: a file cut inside its checksum still has them whole.
+    Reader in(bytes, bytes.size());
     in.Seek(kMagicSize);
     const auto version = in.Unsigned(4);
     if (!version) return verdict(Verdict::Damaged, "its header is cut short");
@@ -148,7 +149,7 @@ DecodedRows DecodeRows(const std::string& bytes, const Layout& layout) {
     const bool checksumHolds = *tail.Unsigned(8) == Fnv64(bytes.data(), body);
     const std::size_t width = ColumnNames(layout).size();
     std::uint64_t damagedRows = 0;
-    for (std::uint64_t r = 0; r < *count && in.At() < body; ++r) {
+    for (std::uint64_t r = 0; r < *count && in.At() < bytes.size(); ++r) {
         const std::size_t start = in.At();
         Row row;
         while (row.size() < width) {
