@@ -142,6 +142,13 @@ EMSCRIPTEN_KEEPALIVE double match3_frame_work() { return game && game->backend ?
 // For measurements: the board is cascading; the bytes the program has allocated.
 EMSCRIPTEN_KEEPALIVE int match3_cascading() { return BoardManager::IsMatching ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double match3_heap_used() { return static_cast<double>(mallinfo().uordblks); }
+// The last frame's text: 0 lines, 1 their glyphs, 2 their drawing operations, 3 the lines
+// drawn glyph by glyph.
+EMSCRIPTEN_KEEPALIVE int match3_text_counts(int which) {
+    if (!game || !game->backend) return 0;
+    const TextFrameCounts& t = game->backend->TextCounts();
+    return which == 0 ? t.lines : which == 1 ? t.glyphs : which == 2 ? t.ops : t.byGlyph;
+}
 EMSCRIPTEN_KEEPALIVE int match3_presents(int which) {
     if (!game || !game->backend) return 0;
     const auto& p = game->backend->Presents();

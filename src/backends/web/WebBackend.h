@@ -47,6 +47,8 @@ public:
 
     // How many frames reached the canvas, in part or whole, and how many showed nothing new.
     const PresentCounts& Presents() const { return presenter_.Counts(); }
+    // The last frame's lines of text, their glyphs and their drawing operations.
+    const TextFrameCounts& TextCounts() const { return text_.LastFrame(); }
     // The C++ work of the last frame, in milliseconds (the page's clock).
     double LastFrameWork() const { return lastWork_; }
 

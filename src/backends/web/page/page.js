@@ -46,14 +46,21 @@
   }
 
   // Canvases let go, kept by size for the next picture of that size: a game lets go of
-  // thousands (art of sizes passed through, glyphs, tints), and a browser's canvases are
-  // costly to make and slow to be collected. A few dozen of each size at most.
+  // thousands (art of sizes passed through, glyphs, lines of text, tints), and a browser's
+  // canvases are costly to make and slow to be collected. A few dozen of each size at most,
+  // and a bounded number of pixels in all, so that many sizes seen once (lines of text of
+  // every width) cannot pile up.
   const spare = new Map();
   const kSparePerSize = 32;
-  let canvasesMade = 0, uploads = 0;
+  const kSparePixels = 4 * 1024 * 1024;
+  let sparePixels = 0;
+  let canvasesMade = 0, uploads = 0, drawCalls = 0;
   function canvasOf(width, height) {
     const kept = spare.get(width * 65536 + height);
-    if (kept && kept.length) return kept.pop();
+    if (kept && kept.length) {
+      sparePixels -= width * height;
+      return kept.pop();
+    }
     ++canvasesMade;
     const made = document.createElement("canvas");
     made.width = width;
@@ -64,11 +71,12 @@
     const key = canvas.width * 65536 + canvas.height;
     if (!spare.has(key)) spare.set(key, []);
     const kept = spare.get(key);
-    if (kept.length >= kSparePerSize) return;
+    if (kept.length >= kSparePerSize || sparePixels + canvas.width * canvas.height > kSparePixels) return;
     const c = canvas.getContext("2d");
     c.globalCompositeOperation = "copy";
     c.globalAlpha = 1;
     kept.push(canvas);
+    sparePixels += canvas.width * canvas.height;
   }
 
   Module.match3Canvas = {
@@ -79,6 +87,23 @@
       const id = nextPicture++;
       ++uploads;
       pictures.set(id, { canvas: image, smooth: smooth, tints: new Map() });
+      return id;
+    },
+    // A line of text put together from its glyphs' pictures: 3 numbers a piece (picture, x,
+    // y), each drawn at its own size.
+    compose(piecesPointer, count, width, height) {
+      const pieces = HEAP32.subarray(piecesPointer >> 2, (piecesPointer >> 2) + count * 3);
+      const image = canvasOf(width, height);
+      const c = image.getContext("2d");
+      c.globalCompositeOperation = "source-over";
+      c.globalAlpha = 1;
+      c.clearRect(0, 0, width, height);
+      for (let i = 0; i < count; ++i) {
+        const glyph = pictures.get(pieces[i * 3]);
+        if (glyph) c.drawImage(glyph.canvas, pieces[i * 3 + 1], pieces[i * 3 + 2]);
+      }
+      const id = nextPicture++;
+      pictures.set(id, { canvas: image, smooth: true, tints: new Map() });
       return id;
     },
     release(id) {
@@ -115,6 +140,7 @@
               Math.floor(ty) - 1 >= ry + rh || Math.ceil(ty + ah) + 1 <= ry) continue;
           const id = ops[o], r = ops[o + 9], g = ops[o + 10], b = ops[o + 11], a = ops[o + 12], flip = ops[o + 13];
           if (id === 0) {
+            ++drawCalls;
             context.globalAlpha = 1;
             context.fillStyle = "rgba(" + r + "," + g + "," + b + "," + a / 255 + ")";
             context.fillRect(tx, ty, tw, th);
@@ -127,6 +153,7 @@
           context.imageSmoothingEnabled = picture.smooth;
           const sw = ops[o + 3], sh = ops[o + 4];
           if (sw <= 0 || sh <= 0) continue;
+          ++drawCalls;
           if (flip === 0) {
             context.drawImage(image, ops[o + 1], ops[o + 2], sw, sh, tx, ty, tw, th);
           } else {
@@ -147,6 +174,8 @@
     // Canvases made so far, and pictures the game has handed over, for the measurements.
     made: () => canvasesMade,
     uploads: () => uploads,
+    // Drawing calls on the page's canvas so far (a picture or a rectangle each).
+    drawCalls: () => drawCalls,
   };
 
   // Sound: Web Audio. The context is made at boot, suspended, so that the first touch only
@@ -573,21 +602,23 @@
   };
   // Runs n frames at once on the virtual clock; for each, `work` gets [the frame's time in
   // _match3_frame (ms), whether the board was cascading, the part of it in the page's drawing
-  // calls, the time the canvas then took to carry them out]. The browser defers a 2D canvas's
-  // drawing until it shows the frame or the recording grows too long; frames run back to back
-  // here are never shown, so the canvas is made to finish each frame's drawing at its end, as a
-  // shown frame would, and that frame is charged with it (else one frame in eighty or so pays
-  // for the eighty before it).
+  // calls, the time the canvas then took to carry them out, how many drawing calls it made].
+  // The browser defers a 2D canvas's drawing until it shows the frame or the recording grows
+  // too long; frames run back to back here are never shown, so the canvas is made to finish
+  // each frame's drawing at its end, as a shown frame would, and that frame is charged with it
+  // (else one frame in eighty or so pays for the eighty before it).
   window.match3Step = (n, work) => {
     for (let i = 0; i < n; ++i) {
       virtualNow += 1000 / 60;
       Module.match3Canvas.paintMs = 0;
+      const callsBefore = drawCalls;
       if (!Module._match3_frame(virtualNow)) return false;
       if (!work) continue;
       const start = performance.now();
       context.getImageData(0, 0, 1, 1);
       const rasterMs = performance.now() - start;
-      work.push([Module._match3_frame_work(), Module._match3_cascading(), Module.match3Canvas.paintMs, rasterMs]);
+      work.push([Module._match3_frame_work(), Module._match3_cascading(), Module.match3Canvas.paintMs, rasterMs,
+                 drawCalls - callsBefore]);
     }
     return true;
   };
@@ -599,6 +630,8 @@
     presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
     heapBytes: HEAPU8.length,
     heapUsed: Module._match3_heap_used(),
+    text: { lines: Module._match3_text_counts(0), glyphs: Module._match3_text_counts(1), ops: Module._match3_text_counts(2),
+            byGlyph: Module._match3_text_counts(3) },
     syncing: Module.match3Storage.busy || Module.match3Storage.again,
   });
 
