@@ -630,6 +630,7 @@
     presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
     heapBytes: HEAPU8.length,
     heapUsed: Module._match3_heap_used(),
+    artPainted: Module._match3_art_painted(),
     text: { lines: Module._match3_text_counts(0), glyphs: Module._match3_text_counts(1), ops: Module._match3_text_counts(2),
             byGlyph: Module._match3_text_counts(3) },
     syncing: Module.match3Storage.busy || Module.match3Storage.again,
