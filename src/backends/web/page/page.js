@@ -48,18 +48,19 @@
   // Canvases let go, kept by size for the next picture of that size: a game lets go of
   // thousands (art of sizes passed through, glyphs, lines of text, tints), and a browser's
   // canvases are costly to make and slow to be collected. A few dozen of each size at most,
-  // and a bounded number of pixels in all, so that many sizes seen once (lines of text of
-  // every width) cannot pile up.
-  const spare = new Map();
+  // and a bounded number of pixels in all: beyond it, sizes never asked for again (a glyph of
+  // the swelling last seconds, a line of text once) go first, then the sizes let go first.
+  const spare = new Map();  // by size, in the order first let go: { canvases, taken }
   const kSparePerSize = 32;
-  const kSparePixels = 4 * 1024 * 1024;
+  const kSparePixels = 32 * 1024 * 1024;
   let sparePixels = 0;
   let canvasesMade = 0, uploads = 0, drawCalls = 0;
   function canvasOf(width, height) {
     const kept = spare.get(width * 65536 + height);
-    if (kept && kept.length) {
+    if (kept && kept.canvases.length) {
+      ++kept.taken;
       sparePixels -= width * height;
-      return kept.pop();
+      return kept.canvases.pop();
     }
     ++canvasesMade;
     const made = document.createElement("canvas");
@@ -68,15 +69,27 @@
     return made;
   }
   function keepCanvas(canvas) {
-    const key = canvas.width * 65536 + canvas.height;
-    if (!spare.has(key)) spare.set(key, []);
+    const key = canvas.width * 65536 + canvas.height, pixels = canvas.width * canvas.height;
+    if (!spare.has(key)) spare.set(key, { canvases: [], taken: 0 });
     const kept = spare.get(key);
-    if (kept.length >= kSparePerSize || sparePixels + canvas.width * canvas.height > kSparePixels) return;
+    if (kept.canvases.length >= kSparePerSize || pixels > kSparePixels) return;
     const c = canvas.getContext("2d");
     c.globalCompositeOperation = "copy";
     c.globalAlpha = 1;
-    kept.push(canvas);
-    sparePixels += canvas.width * canvas.height;
+    kept.canvases.push(canvas);
+    sparePixels += pixels;
+    for (const reusedOnly of [false, true]) {
+      for (const size of spare.keys()) {
+        if (sparePixels <= kSparePixels) return;
+        const group = spare.get(size);
+        if (group.taken && !reusedOnly) continue;
+        while (group.canvases.length && sparePixels > kSparePixels) {
+          const gone = group.canvases.pop();
+          sparePixels -= gone.width * gone.height;
+        }
+        if (!group.taken && !group.canvases.length) spare.delete(size);
+      }
+    }
   }
 
   Module.match3Canvas = {
@@ -103,6 +116,7 @@
         if (glyph) c.drawImage(glyph.canvas, pieces[i * 3 + 1], pieces[i * 3 + 2]);
       }
       const id = nextPicture++;
+      ++uploads;
       pictures.set(id, { canvas: image, smooth: true, tints: new Map() });
       return id;
     },
@@ -171,8 +185,11 @@
     // Time in paint() since the measurement last cleared it: the page's drawing calls, which
     // the C++ frame waits for.
     paintMs: 0,
-    // Canvases made so far, and pictures the game has handed over, for the measurements.
+    // Canvases made so far, and pictures the game has handed over or had put together, for
+    // the measurements.
     made: () => canvasesMade,
+    // Pixels of the canvases kept for reuse.
+    spare: () => sparePixels,
     uploads: () => uploads,
     // Drawing calls on the page's canvas so far (a picture or a rectangle each).
     drawCalls: () => drawCalls,
