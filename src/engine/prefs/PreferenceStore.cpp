@@ -1,15 +1,18 @@
 #include "engine/prefs/PreferenceStore.h"
 
-#include <sqlite3.h>
-
-#include <array>
 #include <climits>
+#include <ctime>
 #include <utility>
 
 #include "engine/Log.h"
 #include "engine/RunContext.h"
-#include "engine/sqlite/Database.h"
 #include "engine/storage/StoreFile.h"
+
+#if !defined(__EMSCRIPTEN__)
+#include <sqlite3.h>
+
+#include "engine/sqlite/Database.h"
+#endif
 
 namespace {
 
@@ -82,24 +85,33 @@ const storage::Layout kLayout{
 };
 
 // Copies of a value the game could not read, kept for each key before it is written over.
-constexpr int kUnreadableKept = 5;
+constexpr std::size_t kUnreadableKept = 5;
+
+#if defined(__EMSCRIPTEN__)
+// Those copies on the web, in a store file of their own: one row per key and value.
+constexpr const char* kUnreadableFileName = "prefs-unreadable.store";
+const storage::Layout kUnreadableLayout{
+    "unreadable", "", "key, type, value, reason, kept_at", "key,value", "", "a store of unreadable values", "Preference store",
+    "copies of unreadable values",
+};
+#endif
 
 // A row as stored: a row whose type is not one of ours, or whose value does not match its
 // type, is reported, not guessed at. Returns the reason when the row is malformed.
 std::string RowValue(const storage::Row& row, PreferenceStore::Value& value) {
     const std::string& key = row[0].bytes;
-    const sqlite::Value& type = row[1];
-    const sqlite::Value& stored = row[2];
-    if (type.type != SQLITE_TEXT || (type.bytes != "int" && type.bytes != "string"))
+    const storage::Value& type = row[1];
+    const storage::Value& stored = row[2];
+    if (type.type != storage::kText || (type.bytes != "int" && type.bytes != "string"))
         return "stored type of \"" + key + "\" is neither int nor string";
     if (type.bytes == "int") {
-        if (stored.type == SQLITE_INTEGER && stored.integer >= INT32_MIN && stored.integer <= INT32_MAX) {
+        if (stored.type == storage::kInteger && stored.integer >= INT32_MIN && stored.integer <= INT32_MAX) {
             value = static_cast<std::int32_t>(stored.integer);
             return {};
         }
         return "stored value of \"" + key + "\" is not a 32-bit integer";
     }
-    if (stored.type != SQLITE_TEXT) return "stored value of \"" + key + "\" is not text";
+    if (stored.type != storage::kText) return "stored value of \"" + key + "\" is not text";
     value = stored.bytes;
     return {};
 }
@@ -108,16 +120,15 @@ std::string RowValue(const storage::Row& row, PreferenceStore::Value& value) {
 // was read survives damage found later, and the sound switches asked after before every effect
 // cost nothing. A file it may not write (a read-only folder, a folder another game holds) is
 // read all the same; the store then keeps its writes in memory.
-class SqliteStore final : public PreferenceStore {
+class FileStore final : public PreferenceStore {
 public:
-    explicit SqliteStore(storage::StoreFile file) : file_(std::move(file)) {
+    explicit FileStore(storage::StoreFile file) : file_(std::move(file)) {
         for (const storage::Row& row : file_.Rows()) {
             Value value;
             if (std::string why = RowValue(row, value); !why.empty()) malformed_.insert_or_assign(row[0].bytes, why);
             else stored_.insert_or_assign(row[0].bytes, std::move(value));
         }
     }
-    ~SqliteStore() override { ForgetKept(); }
 
     bool HasKey(const std::string& key) override {
         ThrowIfFaulted();
@@ -183,9 +194,9 @@ public:
         if (pending_.empty() && !wiped_) return;
         try {
             // A failed flush keeps its writes pending for the next one.
-            file_.Commit([this](sqlite::Connection&) { WritePending(); }, [this](sqlite::Connection&) { WriteEverything(); });
-        } catch (const sqlite::Error& e) {
-            ForgetKept();
+            file_.Commit([this](storage::RowWriter& rows) { WritePending(rows); },
+                         [this](storage::RowWriter& rows) { WriteEverything(rows); });
+        } catch (const storage::CommitError& e) {
             throw StoreError("preference store " + std::string(e.what()));
         }
         Settle();
@@ -193,6 +204,7 @@ public:
     bool OnDisk() const override { return file_.Writable(); }
     bool StartedAfresh() const override { return file_.StartedAfresh(); }
 
+#if !defined(__EMSCRIPTEN__)
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
         ThrowIfFaulted();
         if (!file_.Writable()) return false;
@@ -200,7 +212,8 @@ public:
         int gone = 0;
         try {
             file_.Commit(
-                [&](sqlite::Connection& db) {
+                [&](storage::RowWriter&) {
+                    sqlite::Connection& db = file_.Connection();
                     db.Exec("CREATE TABLE IF NOT EXISTS unreadable(key TEXT NOT NULL, type TEXT, value, reason TEXT NOT NULL, "
                             "kept_at TEXT NOT NULL, UNIQUE (key, value))");
                     db.Prepare("INSERT OR IGNORE INTO unreadable(key, type, value, reason, kept_at) "
@@ -212,44 +225,114 @@ public:
                     db.Prepare("DELETE FROM unreadable WHERE key = ?1 AND rowid NOT IN "
                                "(SELECT rowid FROM unreadable WHERE key = ?1 ORDER BY rowid DESC LIMIT ?2)")
                         .Bind(1, key)
-                        .Bind(2, std::int64_t{kUnreadableKept})
+                        .Bind(2, static_cast<std::int64_t>(kUnreadableKept))
                         .Step();
                     gone = sqlite3_changes(db.handle());
                     sqlite::Statement found = db.Prepare(
                         "SELECT count(*) FROM unreadable AS u JOIN prefs AS p ON u.key = p.key AND u.value IS p.value WHERE p.key = ?1");
                     kept = found.Bind(1, key).Step() && found.Int(0) > 0;
                 },
-                [this](sqlite::Connection&) { WriteEverything(); });
-        } catch (const sqlite::Error& e) {
+                [this](storage::RowWriter& rows) { WriteEverything(rows); });
+        } catch (const storage::CommitError& e) {
             throw StoreError("preference store " + std::string(e.what()));
         }
+        SayUnreadableRemoved(key, gone);
+        return kept;
+    }
+#else
+    // The web's store file holds the prefs table alone: the copies go into a store file of
+    // their own beside it, one copy of a value, the newest few of a key.
+    bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        ThrowIfFaulted();
+        if (!file_.Writable()) return false;
+        const std::optional<storage::Row> stored = StoredRow(key);
+        if (!stored) return false;
+        storage::StoreFile copies =
+            storage::StoreFile::Open(file_.File().parent_path() / kUnreadableFileName, kUnreadableLayout, storage::StoreFile::Use::Game);
+        if (!copies.Writable()) return false;
+        std::vector<storage::Row> ofKey;  // oldest first
+        bool there = false;
+        for (const storage::Row& row : copies.Rows())
+            if (row[0] == (*stored)[0]) {
+                ofKey.push_back(row);
+                there = there || row[2] == (*stored)[2];
+            }
+        if (!there) ofKey.push_back({(*stored)[0], (*stored)[1], (*stored)[2], storage::Value::Text(why), storage::Value::Text(UtcNow())});
+        const std::size_t gone = ofKey.size() > kUnreadableKept ? ofKey.size() - kUnreadableKept : 0;
+        auto change = [&](storage::RowWriter& rows) {
+            if (!there) rows.Put(ofKey.back());
+            for (std::size_t k = 0; k < gone; ++k) rows.Erase({ofKey[k][0], ofKey[k][2]});
+        };
+        try {
+            copies.Commit(change, [&](storage::RowWriter& rows) {
+                for (const storage::Row& row : copies.Rows()) rows.Put(row);
+                change(rows);
+            });
+        } catch (const storage::CommitError& e) {
+            throw StoreError("preference store " + std::string(e.what()));
+        }
+        SayUnreadableRemoved(key, static_cast<int>(gone));
+        return true;
+    }
+#endif
+
+private:
+    static void SayUnreadableRemoved(const std::string& key, int gone) {
         if (gone > 0)
             Log::Info("Preference store: the table \"unreadable\" keeps the newest " + std::to_string(kUnreadableKept) + " values of \"" + key +
                       "\"; removed " + std::to_string(gone) + " older");
-        return kept;
     }
 
-private:
-    void WritePending() {
-        if (wiped_) file_.Connection().Exec("DELETE FROM prefs");
-        for (const auto& [key, value] : pending_) Write(key, value);
-        ResetKept();
+#if defined(__EMSCRIPTEN__)
+    // The key's row as the file holds it: as flushed, or as found when it could not be read.
+    std::optional<storage::Row> StoredRow(const std::string& key) const {
+        if (auto it = stored_.find(key); it != stored_.end()) {
+            storage::Row row;
+            Write(row, key, it->second);
+            return row;
+        }
+        if (malformed_.count(key) != 0)
+            for (const storage::Row& row : file_.Rows())
+                if (row[0].bytes == key) return row;
+        return std::nullopt;
+    }
+    static std::string UtcNow() {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+#endif
+
+    void WritePending(storage::RowWriter& rows) {
+        if (wiped_) rows.EraseAll();
+        for (const auto& [key, value] : pending_) Write(rows, key, value);
     }
 
     // Into a new file: every record read or flushed so far, and the writes since.
-    void WriteEverything() {
+    void WriteEverything(storage::RowWriter& rows) {
         if (!wiped_)
             for (const auto& [key, value] : stored_)
-                if (!pending_.count(key)) Write(key, value);
+                if (!pending_.count(key)) Write(rows, key, value);
         for (const auto& [key, value] : pending_)
-            if (value) Write(key, value);
-        ResetKept();
+            if (value) Write(rows, key, value);
     }
 
-    void Write(const std::string& key, const std::optional<Value>& value) {
-        if (!value) Use(Kind::Delete).Bind(1, key).Step();
-        else if (const auto* n = std::get_if<std::int32_t>(&*value)) Use(Kind::WriteInt).Bind(1, key).Bind(2, std::int64_t{*n}).Step();
-        else Use(Kind::WriteString).Bind(1, key).Bind(2, std::get<std::string>(*value)).Step();
+    static void Write(storage::RowWriter& rows, const std::string& key, const std::optional<Value>& value) {
+        if (!value) {
+            rows.Erase({storage::Value::Text(key)});
+            return;
+        }
+        storage::Row row;
+        Write(row, key, *value);
+        rows.Put(row);
+    }
+    static void Write(storage::Row& row, const std::string& key, const Value& value) {
+        if (const auto* n = std::get_if<std::int32_t>(&value))
+            row = {storage::Value::Text(key), storage::Value::Text("int"), storage::Value::Integer(*n)};
+        else row = {storage::Value::Text(key), storage::Value::Text("string"), storage::Value::Text(std::get<std::string>(value))};
     }
 
     // The flushed writes become what the file holds.
@@ -267,39 +350,10 @@ private:
         wiped_ = false;
     }
 
-    // The statements of a flush, prepared once on the file's connection: the shuffle item
-    // flushes after every use. A file made again is a new connection.
-    enum class Kind { Delete, WriteInt, WriteString, Count };
-    sqlite::Statement& Use(Kind kind) {
-        static constexpr const char* kSql[] = {
-            "DELETE FROM prefs WHERE key = ?1",
-            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'int', ?2)",
-            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)",
-        };
-        if (preparedOn_ != file_.Connection().handle()) {
-            ForgetKept();
-            preparedOn_ = file_.Connection().handle();
-        }
-        sqlite::Statement& slot = kept_[static_cast<std::size_t>(kind)];
-        if (!slot) slot = file_.Connection().Prepare(kSql[static_cast<std::size_t>(kind)], true);
-        slot.Reset();
-        return slot;
-    }
-    void ResetKept() {
-        for (auto& statement : kept_)
-            if (statement) statement.Reset();
-    }
-    void ForgetKept() {
-        for (auto& statement : kept_) statement = sqlite::Statement();
-        preparedOn_ = nullptr;
-    }
-
     storage::StoreFile file_;
     Pending pending_;
     std::map<std::string, Value> stored_;           // the well-formed rows of the file as read or last flushed
     std::map<std::string, std::string> malformed_;  // rows of the file that cannot be read, and why
-    std::array<sqlite::Statement, static_cast<std::size_t>(Kind::Count)> kept_{};
-    const sqlite3* preparedOn_ = nullptr;
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
 
@@ -308,13 +362,13 @@ private:
 std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() { return std::make_unique<MemoryStore>(); }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenFolder(const std::filesystem::path& dataDir) {
-    return std::make_unique<SqliteStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, storage::StoreFile::Use::Game));
+    return std::make_unique<FileStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, storage::StoreFile::Use::Game));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly) {
     using Use = storage::StoreFile::Use;
     try {
-        return std::make_unique<SqliteStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, readOnly ? Use::Read : Use::Change));
+        return std::make_unique<FileStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, readOnly ? Use::Read : Use::Change));
     } catch (const storage::StoreFileError& e) {
         throw StoreError(e.what());
     }

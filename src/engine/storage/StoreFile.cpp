@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/sqlite/Database.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/KeptCopies.h"
+#include "engine/storage/StoreFileParts.h"
 #include "engine/storage/WalCheck.h"
 
 namespace storage {
@@ -24,10 +26,6 @@ constexpr const char* kApplicationId = "1832022884";  // 0x6D32F064
 constexpr int kAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(150);
 
-std::function<void()>& CommitHook() {
-    static auto* hook = new std::function<void()>;
-    return *hook;
-}
 std::function<void(int)>& ReadFault() {
     static auto* fault = new std::function<void(int)>;
     return *fault;
@@ -41,12 +39,6 @@ struct Checked {
     std::vector<Row> rows;
     std::string reason;
 };
-
-std::string Quoted(const std::vector<std::filesystem::path>& names) {
-    std::string text;
-    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name.filename().string();
-    return text;
-}
 
 bool FolderWritable(const std::filesystem::path& file, std::string& why) {
     if (::access(file.parent_path().c_str(), W_OK) == 0) return true;
@@ -257,12 +249,6 @@ bool LogIsThere(const std::filesystem::path& file) {
     return !ec && size > 0;
 }
 
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(info.st_dev, info.st_ino);
-}
-
 // A file, or a side file, that is a device, a folder or a link to one: SQLite would create
 // files next to a device or fail on every write without saying which file is in the way.
 std::string NotAFile(const std::filesystem::path& file, bool& exists) {
@@ -278,21 +264,76 @@ std::string NotAFile(const std::filesystem::path& file, bool& exists) {
     return {};
 }
 
+// A commit's rows as SQL made from the layout, each statement prepared once on its connection
+// (the shuffle item commits after every use).
+class SqlRows final : public RowWriter {
+public:
+    SqlRows(sqlite::Connection& db, const Layout& layout) : db_(db), layout_(layout), keys_(KeyColumns(layout)) {}
+
+    void Put(const Row& row) override {
+        if (!put_)
+            put_ = db_.Prepare(("INSERT OR REPLACE INTO " + std::string(layout_.table) + "(" + layout_.columns + ") VALUES (" +
+                                Placeholders(layout_) + ")")
+                                   .c_str(),
+                               true);
+        for (std::size_t c = 0; c < row.size(); ++c) put_.Bind(static_cast<int>(c + 1), row[c]);
+        put_.Step();
+        put_.Reset();
+    }
+    void Erase(const Row& key) override {
+        if (!erase_) {
+            const std::vector<std::string> names = ColumnNames(layout_);
+            std::string where;
+            for (std::size_t k = 0; k < keys_.size(); ++k)
+                where += (k == 0 ? "" : " AND ") + names[keys_[k]] + " = ?" + std::to_string(k + 1);
+            erase_ = db_.Prepare(("DELETE FROM " + std::string(layout_.table) + " WHERE " + where).c_str(), true);
+        }
+        for (std::size_t k = 0; k < key.size(); ++k) erase_.Bind(static_cast<int>(k + 1), key[k]);
+        erase_.Step();
+        erase_.Reset();
+    }
+    void EraseAll() override { db_.Exec("DELETE FROM " + std::string(layout_.table)); }
+
+private:
+    sqlite::Connection& db_;
+    const Layout& layout_;
+    std::vector<std::size_t> keys_;
+    sqlite::Statement put_, erase_;
+};
+
 }  // namespace
 
+struct StoreFile::Backing {
+    explicit Backing(sqlite::Connection connection, const Layout& layout) : db(std::move(connection)), rows(db, layout) {}
+    // The statements go before their connection.
+    sqlite::Connection db;
+    SqlRows rows;
+
+    void Transaction(const Writer& write) {
+        db.Exec("BEGIN IMMEDIATE");
+        try {
+            write(rows);
+            db.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+};
+
+// Here, where a backing is a whole type.
 StoreFile::StoreFile(std::filesystem::path file, const Layout& layout) : file_(std::move(file)), layout_(&layout) {}
 StoreFile::StoreFile(StoreFile&&) noexcept = default;
 StoreFile& StoreFile::operator=(StoreFile&&) noexcept = default;
 StoreFile::~StoreFile() = default;
 
-StoreFile StoreFile::InMemory(const Layout& layout) { return StoreFile({}, layout); }
-
-void StoreFile::SetCommitHook(std::function<void()> hook) { CommitHook() = std::move(hook); }
 void StoreFile::SetReadFaultForTests(std::function<void(int)> fault) { ReadFault() = std::move(fault); }
 
-void StoreFile::Adopt(sqlite::Connection db) {
-    db_ = std::move(db);
-    identity_ = IdentityOf(file_);
+sqlite::Connection& StoreFile::Connection() { return backing_->db; }
+
+void StoreFile::Adopt(std::unique_ptr<Backing> backing) {
+    backing_ = std::move(backing);
+    identity_ = parts::IdentityOf(file_);
     present_ = true;
 }
 
@@ -303,18 +344,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     auto refuse = [&](const std::string& why) { return StoreFileError(why); };
 
     std::string lockProblem;
-    if (use != Use::Read) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) {
-            if (use == Use::Change) throw refuse("cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + ")");
-            Log::Error(name + ": cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + "); " + lost);
-            return store;
-        }
-        FolderLock::Result taken = FolderLock::Result::Failed;
-        store.lock_ = FolderLock::Hold(file.parent_path(), taken, lockProblem);
-        if (!store.lock_ && use == Use::Change) throw refuse(lockProblem);
-    }
+    if (!store.TakeFolder(use, lockProblem)) return store;
     bool exists = false;
     if (std::string problem = NotAFile(file, exists); !problem.empty()) {
         if (use != Use::Game) throw refuse("cannot use " + file.string() + " (" + problem + ")");
@@ -351,7 +381,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
                        "); the newest changes in it may be lost. " +
                        (kept.name.empty() ? "The file and its log could not be kept aside"
                                           : "Kept the file and its log as found as " + kept.name.string()));
-            if (!kept.gone.empty()) Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
+            parts::SayCopiesRemoved(name, kept);
         }
 
     Checked checked = CheckWithRetries(file, layout, use, logThere);
@@ -359,7 +389,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         case Verdict::Ready:
             store.rows_ = std::move(checked.rows);
             if (use == Use::Read) store.present_ = true;
-            else store.Adopt(std::move(checked.db));
+            else store.Adopt(std::make_unique<Backing>(std::move(checked.db), layout));
             return store;
         case Verdict::ReadOnly:
         case Verdict::Unusable: {
@@ -408,39 +438,25 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         return store;
     }
     store.rows_ = std::move(fresh.rows);
-    store.Adopt(std::move(fresh.db));
+    store.Adopt(std::make_unique<Backing>(std::move(fresh.db), layout));
     store.startedAfresh_ = damaged;
-    Log::Error(name + ": " + what + "; kept it as " + kept.name.string() + " and started a new one" +
-               (damaged ? ", carrying over the " + std::to_string(store.rows_.size()) + " rows that could be read" : ""));
-    if (!kept.gone.empty())
-        Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
+    parts::SayStartedAfresh(name, what, kept, damaged, store.rows_.size());
     return store;
 }
 
 bool StoreFile::Commit(const Writer& write, const Writer& writeAll) {
-    if (!db_) return false;
+    if (!backing_) return false;
     // SQLite would go on writing into a file removed under it (the folder deleted while the
     // game runs), and everything would be gone at exit.
-    if (IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
+    if (parts::IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
     try {
-        Transaction(write);
+        backing_->Transaction(write);
     } catch (const sqlite::Error& e) {
-        if (!e.Damage()) throw;
+        if (!e.Damage()) throw CommitError(e.what());
         return MakeAgain(std::string("was found damaged while the game ran (") + e.what() + ")", true, writeAll);
     }
-    if (CommitHook()) CommitHook()();
+    parts::RunCommitHook();
     return true;
-}
-
-void StoreFile::Transaction(const Writer& write) {
-    db_.Exec("BEGIN IMMEDIATE");
-    try {
-        write(db_);
-        db_.Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
 }
 
 // A new file at the store's place holding everything the store has: the damaged one kept
@@ -448,7 +464,7 @@ void StoreFile::Transaction(const Writer& write) {
 bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& writeAll) {
     const std::string name = layout_->logName;
     const std::string lost = std::string(layout_->kept) + " will not be saved this run";
-    db_.Close();
+    backing_.reset();
     std::string problem;
     KeptCopy kept;
     if (damaged) {
@@ -465,11 +481,11 @@ bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& wr
     if (problem.empty()) {
         Checked fresh = Check(file_, *layout_, Use::Game, false, 1);
         if (fresh.verdict == Verdict::Ready) {
-            Adopt(std::move(fresh.db));
+            Adopt(std::make_unique<Backing>(std::move(fresh.db), *layout_));
             try {
-                Transaction(writeAll);
+                backing_->Transaction(writeAll);
             } catch (const sqlite::Error& e) {
-                db_.Close();
+                backing_.reset();
                 problem = e.what();
             }
         } else {
@@ -484,9 +500,8 @@ bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& wr
     const std::string line = name + ": " + file_.string() + " " + why + "; ";
     if (damaged) Log::Error(line + "kept it as " + kept.name.string() + " and started a new one with everything read so far");
     else Log::Warning(line + "made it again with everything saved so far");
-    if (!kept.gone.empty())
-        Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
-    if (CommitHook()) CommitHook()();
+    parts::SayCopiesRemoved(name, kept);
+    parts::RunCommitHook();
     return true;
 }
 
