@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sqlite3.h>
+#endif
 
 #include <functional>
 
@@ -26,12 +28,15 @@ std::string Base64Of(const std::string& text) {
     return TextCodec::Base64Encode(TextCodec::Utf8ToUtf16LE(text));
 }
 
+#if !defined(__EMSCRIPTEN__)
+// Another program's SQL on the desktop's SQLite file.
 void Sql(const std::filesystem::path& file, const char* sql) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
+#endif
 }  // namespace
 
 class SaveDataTest : public ::testing::Test {
@@ -274,6 +279,7 @@ TEST_F(SaveDataTest, EveryFailureLogsItsLineAtItsLevel) {
     EXPECT_EQ(store_->All().size(), 3u);  // nothing was written or lost
 }
 
+#if !defined(__EMSCRIPTEN__)  // SQL on the desktop's file
 TEST_F(SaveDataTest, FailedFlushKeepsTheInMemoryValue) {
     TempFolder folder;
     ActiveStore disk(PreferenceStore::OpenFolder(folder.path()));
@@ -285,7 +291,9 @@ TEST_F(SaveDataTest, FailedFlushKeepsTheInMemoryValue) {
     EXPECT_TRUE(SaveData::LoadOption());  // the unflushed write still reads back
     EXPECT_EQ(SaveData::MusicOnOff, "OFF");
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQL on the desktop's file
 TEST_F(SaveDataTest, OptionsLoadFailingHalfwayKeepsTheSwitchAlreadyRead) {
     TempFolder folder;
     {
@@ -302,6 +310,7 @@ TEST_F(SaveDataTest, OptionsLoadFailingHalfwayKeepsTheSwitchAlreadyRead) {
     EXPECT_EQ(log_.lines,
               (std::vector<LogLine>{{LogLevel::Warning, "SaveData.LoadOption : Failed (stored value of \"SFXOnOff\" is not a 32-bit integer)"}}));
 }
+#endif
 
 TEST_F(SaveDataTest, DeleteAndInitErasesAndOptionallyResets) {
     for (bool init : {false, true}) {

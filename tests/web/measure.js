@@ -6,6 +6,9 @@
 // slowest frame of the change to the Game scene), frames while hidden, and the heap over 100
 // games. Benchmarks, not tests: they print figures against their targets.
 "use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
 const s = require("./support.js");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -71,20 +74,39 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
 
   // The first load over slow 4G, CPU throttled as a mid-range (4) and a low-end (6) phone:
   // the first paint (the loading screen) and the game's first frame, after navigation.
+  // Beside the loading screen, the first paint of a page of one line of text and nothing else over
+  // the same link: no page paints sooner, so it is the floor for the loading screen.
+  const floorSite = fs.mkdtempSync(path.join(os.tmpdir(), "match3-floor-"));
+  fs.writeFileSync(path.join(floorSite, "index.html"), '<!doctype html><meta name="viewport" content="width=device-width">' +
+    '<body style="background:#141030;color:#fff"><div>Match Three</div>');
+  async function slowPage(server, browser, rate) {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+    await page.goto(server.url, { waitUntil: "load", timeout: 60000 });
+    return page;
+  }
+  const firstPaint = (page) => page.evaluate(() => (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime);
   for (const rate of parts.has("slow") ? [1, 4, 6] : []) {
-    const loads = [], paints = [], phases = [];
+    const loads = [], paints = [], phases = [], floors = [];
+    for (let i = 0; i < Number(process.env.SLOW_RUNS || 3); ++i) {
+      const server = await s.serve({ root: floorSite });
+      const browser = await s.launch();
+      try {
+        const page = await slowPage(server, browser, rate);
+        await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0, { timeout: 60000 });
+        floors.push(await firstPaint(page));
+      } finally { await browser.close(); server.close(); }
+    }
     for (let i = 0; i < Number(process.env.SLOW_RUNS || 3); ++i) {
       await cold(async (server, browser) => {
-        const page = await browser.newPage();
-        await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
-        const cdp = await page.createCDPSession();
-        await cdp.send("Network.enable");
-        await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
-        await cdp.send("Emulation.setCPUThrottlingRate", { rate });
-        await page.goto(server.url, { waitUntil: "load", timeout: 60000 });
+        const page = await slowPage(server, browser, rate);
         await page.waitForFunction(() => window.match3Figures().frames > 0, { timeout: 60000 });
         loads.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
-        paints.push(await page.evaluate(() => (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime));
+        paints.push(await firstPaint(page));
         phases.push(await page.evaluate(() => {
           const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
           const wasm = performance.getEntriesByType("resource").find((r) => r.name.endsWith("/index.wasm"));
@@ -101,9 +123,12 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
     // Where the time goes: each phase's end after navigation, the median of the loads.
     console.log("slow 4G, CPU throttle " + rate + ", phases (ms after navigation): " +
       Object.keys(phases[0]).map((k) => k + " " + median(phases.map((p) => p[k] || 0)).toFixed(0)).join(", "));
-    console.log("slow 4G, CPU throttle " + rate + ": loading screen at " + median(paints).toFixed(0) + " ms (target <= 200 at 4), first frame at " +
+    console.log("slow 4G, CPU throttle " + rate + ": loading screen at " + median(paints).toFixed(0) + " ms (target <= 200 at 4; a page of one line of text, the floor, at " +
+      median(floors).toFixed(0) + " ms), first frame at " +
       median(loads).toFixed(0) + " ms of " + loads.map((x) => x.toFixed(0)).join(", ") + (rate === 4 ? " (target <= 2,500)" : ""));
   }
+
+  fs.rmSync(floorSite, { recursive: true, force: true });
 
   // Cascade frames and the change to the Game scene, CPU throttled: the frames a player sees
   // take the C++ work and the canvas's painting together.

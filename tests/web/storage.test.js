@@ -51,14 +51,14 @@ test("one tab plays at a time: a second tab says so, takes the game over when as
 test("a leaderboard score reaches the browser's storage with its own commit", () => withBrowser({}, async ({ server, browser }) => {
   const page = await s.open(browser, server.url);
   await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
-  assert.strictEqual(await keptFile(page, "leaderboard.db"), null, "no score yet");
+  assert.strictEqual(await keptFile(page, "leaderboard.store"), null, "no score yet");
   const state = await s.state(page);
   await s.tap(page, state.controls.MenuLeaderboardButton);
   await page.waitForFunction(() => !window.match3Figures().syncing);
   const deadline = Date.now() + 10000;
   let kept = null;
   while (!kept && Date.now() < deadline) {
-    kept = await keptFile(page, "leaderboard.db");
+    kept = await keptFile(page, "leaderboard.store");
     if (!kept) await new Promise((r) => setTimeout(r, 100));
   }
   assert.ok(kept, "the score's file is in the browser's storage without a preference saved after it");

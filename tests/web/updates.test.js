@@ -126,19 +126,69 @@ test("a damaged preference file in the browser's storage is said once, kept asid
 
     const aside = await browser.newPage();
     await aside.goto(server.url + "manifest.webmanifest");
-    assert.ok((await records(aside)).includes("/data/prefs.db"), "the store was kept in IndexedDB");
-    await records(aside, { path: "/data/prefs.db", contents: "this is not a store of records at all".repeat(40) });
+    assert.ok((await records(aside)).includes("/data/prefs.store"), "the store was kept in IndexedDB");
+    await records(aside, { path: "/data/prefs.store", contents: "this is not a store of records at all".repeat(40) });
     await aside.close();
 
     const page = await s.open(browser, server.url);
-    const said = page.logs.filter((line) => /prefs\.db/.test(line));
+    const said = page.logs.filter((line) => /prefs\.store/.test(line));
     assert.strictEqual(said.length, 1, page.logs.join("\n"));
     assert.match(said[0], /damaged.*kept it as .*started a new one/);
     const game = await s.startGame(page);
     assert.ok(game.swap, "the game plays");
     await s.stored(page);
     const kept = await records(page);
-    assert.ok(kept.some((key) => /prefs\.db.*damaged/.test(key)), "the damaged file is kept in the browser too: " + kept);
+    assert.ok(kept.some((key) => /prefs\.store.*damaged/.test(key)), "the damaged file is kept in the browser too: " + kept);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+// An earlier build kept the records in an SQLite file (prefs.db); this one keeps them in a file
+// of its own. The file here was written by the desktop's SQLite as that build wrote it.
+test("a player of an earlier build starts with the best score, hearts and settings of its SQLite file", { timeout: 60000 }, async () => {
+  const server = await s.serve();
+  const browser = await s.launch();
+  try {
+    const first = await s.open(browser, server.url);
+    await s.startGame(first);
+    await s.stored(first);
+    await first.close();
+
+    const aside = await browser.newPage();
+    await aside.goto(server.url + "manifest.webmanifest");
+    const earlier = Array.from(fs.readFileSync(path.resolve(__dirname, "../data/stores/earlier-web-prefs.db")));
+    await aside.evaluate((earlier) => new Promise((resolve, reject) => {
+      const open = indexedDB.open("/data");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const transaction = db.transaction(["FILE_DATA"], "readwrite");
+        const files = transaction.objectStore("FILE_DATA");
+        const current = files.get("/data/prefs.store");
+        current.onsuccess = () => {
+          files.delete("/data/prefs.store");
+          files.put({ ...current.result, contents: new Uint8Array(earlier), timestamp: new Date() }, "/data/prefs.db");
+        };
+        transaction.oncomplete = () => { db.close(); resolve(); };
+        transaction.onerror = () => reject(transaction.error);
+      };
+    }), earlier);
+    await aside.close();
+
+    const page = await s.open(browser, server.url);
+    const menu = await s.until(page, (t) => t.scene === "Menu" && t.hearts !== null, "the Menu with its hearts");
+    assert.strictEqual(menu.hearts, 2, "the hearts");
+    assert.deepStrictEqual([menu.music, menu.sfx], ["OFF", "OFF"], "the settings");
+    const said = page.logs.filter((line) => /prefs\.db/.test(line));
+    assert.strictEqual(said.length, 1, page.logs.join("\n"));
+    assert.match(said[0], /carried the 7 rows of the earlier build's prefs\.db into \/data\/prefs\.store; the old file is left as it is/);
+    const game = await s.startGame(page);
+    assert.strictEqual(game.bestScore, 4321, "the best score, as the game's HUD reads it");
+    await s.stored(page);
+    const kept = await records(page);
+    assert.ok(kept.includes("/data/prefs.store") && kept.includes("/data/prefs.db"), "the new file is kept, and the old one left: " + kept);
   } finally {
     await browser.close();
     server.close();

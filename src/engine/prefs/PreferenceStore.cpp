@@ -1,15 +1,17 @@
 #include "engine/prefs/PreferenceStore.h"
 
-#include <sqlite3.h>
-
-#include <array>
 #include <climits>
 #include <utility>
 
 #include "engine/Log.h"
 #include "engine/RunContext.h"
-#include "engine/sqlite/Database.h"
 #include "engine/storage/StoreFile.h"
+
+#if !defined(__EMSCRIPTEN__)
+#include <sqlite3.h>
+
+#include "engine/sqlite/Database.h"
+#endif
 
 namespace {
 
@@ -81,25 +83,22 @@ const storage::Layout kLayout{
     "settings and records",
 };
 
-// Copies of a value the game could not read, kept for each key before it is written over.
-constexpr int kUnreadableKept = 5;
-
 // A row as stored: a row whose type is not one of ours, or whose value does not match its
 // type, is reported, not guessed at. Returns the reason when the row is malformed.
 std::string RowValue(const storage::Row& row, PreferenceStore::Value& value) {
     const std::string& key = row[0].bytes;
-    const sqlite::Value& type = row[1];
-    const sqlite::Value& stored = row[2];
-    if (type.type != SQLITE_TEXT || (type.bytes != "int" && type.bytes != "string"))
+    const storage::Value& type = row[1];
+    const storage::Value& stored = row[2];
+    if (type.type != storage::kText || (type.bytes != "int" && type.bytes != "string"))
         return "stored type of \"" + key + "\" is neither int nor string";
     if (type.bytes == "int") {
-        if (stored.type == SQLITE_INTEGER && stored.integer >= INT32_MIN && stored.integer <= INT32_MAX) {
+        if (stored.type == storage::kInteger && stored.integer >= INT32_MIN && stored.integer <= INT32_MAX) {
             value = static_cast<std::int32_t>(stored.integer);
             return {};
         }
         return "stored value of \"" + key + "\" is not a 32-bit integer";
     }
-    if (stored.type != SQLITE_TEXT) return "stored value of \"" + key + "\" is not text";
+    if (stored.type != storage::kText) return "stored value of \"" + key + "\" is not text";
     value = stored.bytes;
     return {};
 }
@@ -108,16 +107,15 @@ std::string RowValue(const storage::Row& row, PreferenceStore::Value& value) {
 // was read survives damage found later, and the sound switches asked after before every effect
 // cost nothing. A file it may not write (a read-only folder, a folder another game holds) is
 // read all the same; the store then keeps its writes in memory.
-class SqliteStore final : public PreferenceStore {
+class FileStore final : public PreferenceStore {
 public:
-    explicit SqliteStore(storage::StoreFile file) : file_(std::move(file)) {
+    explicit FileStore(storage::StoreFile file) : file_(std::move(file)) {
         for (const storage::Row& row : file_.Rows()) {
             Value value;
             if (std::string why = RowValue(row, value); !why.empty()) malformed_.insert_or_assign(row[0].bytes, why);
             else stored_.insert_or_assign(row[0].bytes, std::move(value));
         }
     }
-    ~SqliteStore() override { ForgetKept(); }
 
     bool HasKey(const std::string& key) override {
         ThrowIfFaulted();
@@ -183,9 +181,9 @@ public:
         if (pending_.empty() && !wiped_) return;
         try {
             // A failed flush keeps its writes pending for the next one.
-            file_.Commit([this](sqlite::Connection&) { WritePending(); }, [this](sqlite::Connection&) { WriteEverything(); });
-        } catch (const sqlite::Error& e) {
-            ForgetKept();
+            file_.Commit([this](storage::RowWriter& rows) { WritePending(rows); },
+                         [this](storage::RowWriter& rows) { WriteEverything(rows); });
+        } catch (const storage::CommitError& e) {
             throw StoreError("preference store " + std::string(e.what()));
         }
         Settle();
@@ -193,14 +191,19 @@ public:
     bool OnDisk() const override { return file_.Writable(); }
     bool StartedAfresh() const override { return file_.StartedAfresh(); }
 
+#if !defined(__EMSCRIPTEN__)
+    // The web's file holds the prefs table alone: there the text is not kept.
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        // Copies of a value the game could not read, kept for each key before it is written over.
+        constexpr int kUnreadableKept = 5;
         ThrowIfFaulted();
         if (!file_.Writable()) return false;
         bool kept = false;
         int gone = 0;
         try {
             file_.Commit(
-                [&](sqlite::Connection& db) {
+                [&](storage::RowWriter&) {
+                    sqlite::Connection& db = file_.Connection();
                     db.Exec("CREATE TABLE IF NOT EXISTS unreadable(key TEXT NOT NULL, type TEXT, value, reason TEXT NOT NULL, "
                             "kept_at TEXT NOT NULL, UNIQUE (key, value))");
                     db.Prepare("INSERT OR IGNORE INTO unreadable(key, type, value, reason, kept_at) "
@@ -219,8 +222,8 @@ public:
                         "SELECT count(*) FROM unreadable AS u JOIN prefs AS p ON u.key = p.key AND u.value IS p.value WHERE p.key = ?1");
                     kept = found.Bind(1, key).Step() && found.Int(0) > 0;
                 },
-                [this](sqlite::Connection&) { WriteEverything(); });
-        } catch (const sqlite::Error& e) {
+                [this](storage::RowWriter& rows) { WriteEverything(rows); });
+        } catch (const storage::CommitError& e) {
             throw StoreError("preference store " + std::string(e.what()));
         }
         if (gone > 0)
@@ -229,27 +232,28 @@ public:
         return kept;
     }
 
+#endif
+
 private:
-    void WritePending() {
-        if (wiped_) file_.Connection().Exec("DELETE FROM prefs");
-        for (const auto& [key, value] : pending_) Write(key, value);
-        ResetKept();
+    void WritePending(storage::RowWriter& rows) {
+        if (wiped_) rows.EraseAll();
+        for (const auto& [key, value] : pending_) Write(rows, key, value);
     }
 
     // Into a new file: every record read or flushed so far, and the writes since.
-    void WriteEverything() {
+    void WriteEverything(storage::RowWriter& rows) {
         if (!wiped_)
             for (const auto& [key, value] : stored_)
-                if (!pending_.count(key)) Write(key, value);
+                if (!pending_.count(key)) Write(rows, key, value);
         for (const auto& [key, value] : pending_)
-            if (value) Write(key, value);
-        ResetKept();
+            if (value) Write(rows, key, value);
     }
 
-    void Write(const std::string& key, const std::optional<Value>& value) {
-        if (!value) Use(Kind::Delete).Bind(1, key).Step();
-        else if (const auto* n = std::get_if<std::int32_t>(&*value)) Use(Kind::WriteInt).Bind(1, key).Bind(2, std::int64_t{*n}).Step();
-        else Use(Kind::WriteString).Bind(1, key).Bind(2, std::get<std::string>(*value)).Step();
+    static void Write(storage::RowWriter& rows, const std::string& key, const std::optional<Value>& value) {
+        if (!value) rows.Erase({storage::Value::Text(key)});
+        else if (const auto* n = std::get_if<std::int32_t>(&*value))
+            rows.Put({storage::Value::Text(key), storage::Value::Text("int"), storage::Value::Integer(*n)});
+        else rows.Put({storage::Value::Text(key), storage::Value::Text("string"), storage::Value::Text(std::get<std::string>(*value))});
     }
 
     // The flushed writes become what the file holds.
@@ -267,39 +271,10 @@ private:
         wiped_ = false;
     }
 
-    // The statements of a flush, prepared once on the file's connection: the shuffle item
-    // flushes after every use. A file made again is a new connection.
-    enum class Kind { Delete, WriteInt, WriteString, Count };
-    sqlite::Statement& Use(Kind kind) {
-        static constexpr const char* kSql[] = {
-            "DELETE FROM prefs WHERE key = ?1",
-            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'int', ?2)",
-            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, 'string', ?2)",
-        };
-        if (preparedOn_ != file_.Connection().handle()) {
-            ForgetKept();
-            preparedOn_ = file_.Connection().handle();
-        }
-        sqlite::Statement& slot = kept_[static_cast<std::size_t>(kind)];
-        if (!slot) slot = file_.Connection().Prepare(kSql[static_cast<std::size_t>(kind)], true);
-        slot.Reset();
-        return slot;
-    }
-    void ResetKept() {
-        for (auto& statement : kept_)
-            if (statement) statement.Reset();
-    }
-    void ForgetKept() {
-        for (auto& statement : kept_) statement = sqlite::Statement();
-        preparedOn_ = nullptr;
-    }
-
     storage::StoreFile file_;
     Pending pending_;
     std::map<std::string, Value> stored_;           // the well-formed rows of the file as read or last flushed
     std::map<std::string, std::string> malformed_;  // rows of the file that cannot be read, and why
-    std::array<sqlite::Statement, static_cast<std::size_t>(Kind::Count)> kept_{};
-    const sqlite3* preparedOn_ = nullptr;
     bool wiped_ = false;  // every row is gone once flushed; pending_ holds what came after
 };
 
@@ -308,13 +283,13 @@ private:
 std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() { return std::make_unique<MemoryStore>(); }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenFolder(const std::filesystem::path& dataDir) {
-    return std::make_unique<SqliteStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, storage::StoreFile::Use::Game));
+    return std::make_unique<FileStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, storage::StoreFile::Use::Game));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly) {
     using Use = storage::StoreFile::Use;
     try {
-        return std::make_unique<SqliteStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, readOnly ? Use::Read : Use::Change));
+        return std::make_unique<FileStore>(storage::StoreFile::Open(dataDir / kFileName, kLayout, readOnly ? Use::Read : Use::Change));
     } catch (const storage::StoreFileError& e) {
         throw StoreError(e.what());
     }

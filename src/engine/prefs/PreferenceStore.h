@@ -1,6 +1,6 @@
 #pragma once
 // The preference store: integers and strings under string keys, kept in the data folder's
-// prefs.db. Writes stay in memory until Flush, which commits them all in one transaction;
+// prefs.db (prefs.store on the web). Writes stay in memory until Flush, which commits them all in one transaction;
 // reads see writes not yet flushed. Every operation may throw StoreError (a failing disk, or
 // the fault switch that tests use), which the persistence code catches and logs.
 #include <cstdint>
@@ -34,7 +34,11 @@ public:
     // folder's lock is held while the store lives.
     static std::unique_ptr<PreferenceStore> OpenAsItIs(const std::filesystem::path& dataDir, bool readOnly);
 
+#if defined(__EMSCRIPTEN__)
+    static constexpr const char* kFileName = "prefs.store";
+#else
     static constexpr const char* kFileName = "prefs.db";
+#endif
 
     virtual ~PreferenceStore() = default;
 

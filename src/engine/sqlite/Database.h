@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/storage/StoreValue.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -28,12 +30,7 @@ class Statement;
 
 // A stored value of any kind SQLite keeps (its type is SQLite's fundamental type code), so that
 // rows can be carried from one file to another exactly as they were.
-struct Value {
-    int type = 5;  // SQLITE_NULL
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string bytes;  // text or blob
-};
+using Value = storage::Value;
 
 class Connection {
 public:

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/sqlite/Database.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/KeptCopies.h"
 #include "engine/storage/WalCheck.h"
@@ -286,7 +287,62 @@ std::string NotAFile(const std::filesystem::path& file, bool& exists) {
     return {};
 }
 
+// A commit's rows as SQL made from the layout, each statement prepared once on its connection
+// (the shuffle item commits after every use).
+class SqlRows final : public RowWriter {
+public:
+    SqlRows(sqlite::Connection& db, const Layout& layout) : db_(db), layout_(layout), keys_(KeyColumns(layout)) {}
+
+    void Put(const Row& row) override {
+        if (!put_)
+            put_ = db_.Prepare(("INSERT OR REPLACE INTO " + std::string(layout_.table) + "(" + layout_.columns + ") VALUES (" +
+                                Placeholders(layout_) + ")")
+                                   .c_str(),
+                               true);
+        for (std::size_t c = 0; c < row.size(); ++c) put_.Bind(static_cast<int>(c + 1), row[c]);
+        put_.Step();
+        put_.Reset();
+    }
+    void Erase(const Row& key) override {
+        if (!erase_) {
+            const std::vector<std::string> names = ColumnNames(layout_);
+            std::string where;
+            for (std::size_t k = 0; k < keys_.size(); ++k)
+                where += (k == 0 ? "" : " AND ") + names[keys_[k]] + " = ?" + std::to_string(k + 1);
+            erase_ = db_.Prepare(("DELETE FROM " + std::string(layout_.table) + " WHERE " + where).c_str(), true);
+        }
+        for (std::size_t k = 0; k < key.size(); ++k) erase_.Bind(static_cast<int>(k + 1), key[k]);
+        erase_.Step();
+        erase_.Reset();
+    }
+    void EraseAll() override { db_.Exec("DELETE FROM " + std::string(layout_.table)); }
+
+private:
+    sqlite::Connection& db_;
+    const Layout& layout_;
+    std::vector<std::size_t> keys_;
+    sqlite::Statement put_, erase_;
+};
+
 }  // namespace
+
+struct StoreFile::Backing {
+    explicit Backing(sqlite::Connection connection, const Layout& layout) : db(std::move(connection)), rows(db, layout) {}
+    // The statements go before their connection.
+    sqlite::Connection db;
+    SqlRows rows;
+
+    void Transaction(const Writer& write) {
+        db.Exec("BEGIN IMMEDIATE");
+        try {
+            write(rows);
+            db.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+};
 
 StoreFile::StoreFile(std::filesystem::path file, const Layout& layout) : file_(std::move(file)), layout_(&layout) {}
 StoreFile::StoreFile(StoreFile&&) noexcept = default;
@@ -298,8 +354,10 @@ StoreFile StoreFile::InMemory(const Layout& layout) { return StoreFile({}, layou
 void StoreFile::SetCommitHook(std::function<void()> hook) { CommitHook() = std::move(hook); }
 void StoreFile::SetReadFaultForTests(std::function<void(int)> fault) { ReadFault() = std::move(fault); }
 
-void StoreFile::Adopt(sqlite::Connection db) {
-    db_ = std::move(db);
+sqlite::Connection& StoreFile::Connection() { return backing_->db; }
+
+void StoreFile::Adopt(std::unique_ptr<Backing> backing) {
+    backing_ = std::move(backing);
     identity_ = IdentityOf(file_);
     present_ = true;
 }
@@ -368,7 +426,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         case Verdict::Ready:
             store.rows_ = std::move(checked.rows);
             if (use == Use::Read) store.present_ = true;
-            else store.Adopt(std::move(checked.db));
+            else store.Adopt(std::make_unique<Backing>(std::move(checked.db), layout));
             return store;
         case Verdict::ReadOnly:
         case Verdict::Unusable: {
@@ -417,7 +475,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         return store;
     }
     store.rows_ = std::move(fresh.rows);
-    store.Adopt(std::move(fresh.db));
+    store.Adopt(std::make_unique<Backing>(std::move(fresh.db), layout));
     store.startedAfresh_ = damaged;
     Log::Error(name + ": " + what + "; kept it as " + kept.name.string() + " and started a new one" +
                (damaged ? ", carrying over the " + std::to_string(store.rows_.size()) + " rows that could be read" : ""));
@@ -427,29 +485,18 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
 }
 
 bool StoreFile::Commit(const Writer& write, const Writer& writeAll) {
-    if (!db_) return false;
+    if (!backing_) return false;
     // SQLite would go on writing into a file removed under it (the folder deleted while the
     // game runs), and everything would be gone at exit.
     if (IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
     try {
-        Transaction(write);
+        backing_->Transaction(write);
     } catch (const sqlite::Error& e) {
-        if (!e.Damage()) throw;
+        if (!e.Damage()) throw CommitError(e.what());
         return MakeAgain(std::string("was found damaged while the game ran (") + e.what() + ")", true, writeAll);
     }
     if (CommitHook()) CommitHook()();
     return true;
-}
-
-void StoreFile::Transaction(const Writer& write) {
-    db_.Exec("BEGIN IMMEDIATE");
-    try {
-        write(db_);
-        db_.Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
 }
 
 // A new file at the store's place holding everything the store has: the damaged one kept
@@ -457,7 +504,7 @@ void StoreFile::Transaction(const Writer& write) {
 bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& writeAll) {
     const std::string name = layout_->logName;
     const std::string lost = std::string(layout_->kept) + " will not be saved this run";
-    db_.Close();
+    backing_.reset();
     std::string problem;
     KeptCopy kept;
     if (damaged) {
@@ -474,11 +521,11 @@ bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& wr
     if (problem.empty()) {
         Checked fresh = Check(file_, *layout_, Use::Game, false, 1);
         if (fresh.verdict == Verdict::Ready) {
-            Adopt(std::move(fresh.db));
+            Adopt(std::make_unique<Backing>(std::move(fresh.db), *layout_));
             try {
-                Transaction(writeAll);
+                backing_->Transaction(writeAll);
             } catch (const sqlite::Error& e) {
-                db_.Close();
+                backing_.reset();
                 problem = e.what();
             }
         } else {

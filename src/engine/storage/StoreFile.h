@@ -1,11 +1,14 @@
 #pragma once
-// One of the game's SQLite files (the preference store, the local leaderboard), opened,
-// checked, recovered and written the same way for both:
+// One of the game's store files (the preference store, the local leaderboard), opened,
+// checked, recovered and written the same way for both. On the desktop it is an SQLite file;
+// the web build keeps the rows in a file of its own format (RowFile.h), with no SQLite in the
+// download, and carries over the rows of an earlier web build's SQLite file the first time.
 // - A file is looked at before anything is written into it. It and its log are copied as found
 //   first, so that a damaged one can be kept aside exactly as it was.
 // - Damage is only what SQLite calls damage (a corrupt file, not a database) or a check that
-//   runs and finds problems. A lock or an I/O error is tried again briefly; if it stays, the
-//   file is left alone and the store runs in memory.
+//   runs and finds problems (on the web: a header, a checksum or a length that is wrong). A
+//   lock or an I/O error is tried again briefly; if it stays, the file is left alone and the
+//   store runs in memory.
 // - A damaged file (or one that is not ours) is kept aside as FILE.damaged-TIMESTAMP (or
 //   FILE.not-ours-TIMESTAMP) with its log; the newest few copies are kept. A new file takes its
 //   place, carrying over every row that can still be read.
@@ -27,29 +30,25 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sqlite/Database.h"
+#include "engine/storage/Layout.h"
+#include "engine/storage/RowWriter.h"
+#include "engine/storage/StoreValue.h"
 
 class FolderLock;
+namespace sqlite {
+class Connection;
+}
 
 namespace storage {
 
-struct Layout {
-    const char* table;    // the table the game keeps its rows in
-    const char* create;   // CREATE TABLE IF NOT EXISTS for it
-    const char* columns;  // the columns the game reads and writes, as "a, b, c"
-    // The columns of its one-row-per-key index, in order, as "a,b": without that unique key a
-    // new row would sit behind the old one, and every save after the first would be lost.
-    const char* key;
-    const char* keyProblem;  // what to say when the table has no such key
-    const char* kind;        // "a preference store": "FILE is not a preference store"
-    const char* logName;     // the log lines' opening, as "Preference store"
-    const char* kept;        // what a run that cannot write loses, as "settings and records"
-};
-
-using Row = std::vector<sqlite::Value>;  // the layout's columns, in order
-
 // A file a support command cannot use as it is; nothing about it was changed.
 class StoreFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A commit that did not reach the file (a full disk): nothing of it did.
+class CommitError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -76,18 +75,21 @@ public:
     // The file was found damaged at open and this is the new one, with the rows that could be read.
     bool StartedAfresh() const { return startedAfresh_; }
     // Commits reach the file.
-    bool Writable() const { return static_cast<bool>(db_); }
+    bool Writable() const { return backing_ != nullptr; }
     const std::filesystem::path& File() const { return file_; }
 
     // Writes in one transaction and runs the commit hook. A file removed since (the folder
     // deleted under the game), or damage met, is dealt with here: the file is made again (the
     // damaged one kept aside) and writeAll writes everything the store holds into it. Other
-    // failures throw sqlite::Error and nothing of the transaction reaches the file. False when
+    // failures throw CommitError and nothing of the transaction reaches the file. False when
     // there is no file to write (in memory, only read, or it could not be made again).
-    using Writer = std::function<void(sqlite::Connection&)>;
+    using Writer = std::function<void(RowWriter&)>;
     bool Commit(const Writer& write, const Writer& writeAll);
-    // For side tables of a store's own (the preference store's "unreadable"); needs Writable().
-    sqlite::Connection& Connection() { return db_; }
+#if !defined(__EMSCRIPTEN__)
+    // For side tables of a store's own (the preference store's "unreadable"), inside a
+    // commit's writer; needs Writable(). The desktop's SQLite file only.
+    sqlite::Connection& Connection();
+#endif
 
     // Runs after every commit of every store (null: nothing).
     static void SetCommitHook(std::function<void()> hook);
@@ -98,14 +100,16 @@ public:
     static constexpr int kCopiesKept = 5;
 
 private:
+    // The file open for writing: its SQLite connection on the desktop, its rows on the web.
+    struct Backing;
+
     StoreFile(std::filesystem::path file, const Layout& layout);
-    void Adopt(sqlite::Connection db);
+    void Adopt(std::unique_ptr<Backing> backing);
     bool MakeAgain(const std::string& why, bool damaged, const Writer& writeAll);
-    void Transaction(const Writer& write);
 
     std::filesystem::path file_;
     const Layout* layout_;
-    sqlite::Connection db_;
+    std::unique_ptr<Backing> backing_;
     std::vector<Row> rows_;
     bool present_ = false;
     std::optional<std::pair<dev_t, ino_t>> identity_;

@@ -1,7 +1,5 @@
 #include "services/standin/LeaderboardStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -23,20 +21,13 @@ const storage::Layout kLayout{
     "scores",
 };
 
-// The stored score is compared as a number: SQLite's max() would sort a text above every
-// integer and keep it for ever.
-constexpr const char* kUpsert =
-    "INSERT INTO leaderboard (board, player, name, score) VALUES (?1, ?2, ?3, ?4)"
-    " ON CONFLICT (board, player) DO UPDATE SET name = excluded.name,"
-    " score = CASE WHEN typeof(score) = 'integer' AND score > excluded.score THEN score ELSE excluded.score END";
-
 }  // namespace
 
 LeaderboardStore::LeaderboardStore(storage::StoreFile file) : file_(std::move(file)) {
     for (const storage::Row& row : file_.Rows()) {
         const std::pair<std::string, std::string> key{row[0].bytes, row[1].bytes};
-        const sqlite::Value& score = row[3];
-        if (score.type == SQLITE_INTEGER) {
+        const storage::Value& score = row[3];
+        if (score.type == storage::kInteger) {
             rows_[key] = {row[2].bytes, score.integer};
             continue;
         }
@@ -77,13 +68,13 @@ bool LeaderboardStore::Submit(const std::string& board, const std::string& playe
     bool written = false;
     try {
         written = file_.Commit(
-            [&](sqlite::Connection& db) {
-                for (const auto& unsaved : unsaved_) Write(db, unsaved);
+            [&](storage::RowWriter& rows) {
+                for (const auto& unsaved : unsaved_) Write(rows, unsaved);
             },
-            [&](sqlite::Connection& db) {
-                for (const auto& [row, value] : rows_) Write(db, row);
+            [&](storage::RowWriter& rows) {
+                for (const auto& [row, value] : rows_) Write(rows, row);
             });
-    } catch (const sqlite::Error& e) {
+    } catch (const storage::CommitError& e) {
         throw LeaderboardError(std::string("leaderboard ") + e.what());
     }
     // A file that cannot be written was said by the store file, once.
@@ -92,9 +83,11 @@ bool LeaderboardStore::Submit(const std::string& board, const std::string& playe
     return true;
 }
 
-void LeaderboardStore::Write(sqlite::Connection& db, const std::pair<std::string, std::string>& key) {
+// The row as the store holds it: the best already compared as a number with the file's (a
+// stored score that is not a number was left out at open, and this one replaces it).
+void LeaderboardStore::Write(storage::RowWriter& rows, const std::pair<std::string, std::string>& key) const {
     const auto& [name, best] = rows_.at(key);
-    db.Prepare(kUpsert).Bind(1, key.first).Bind(2, key.second).Bind(3, name).Bind(4, best).Step();
+    rows.Put({storage::Value::Text(key.first), storage::Value::Text(key.second), storage::Value::Text(name), storage::Value::Integer(best)});
 }
 
 std::vector<LeaderboardEntry> LeaderboardStore::Entries(const std::string& board) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The local stand-in's leaderboards: one row per board and player holding the player's best,
-// in the table "leaderboard" of DIR/leaderboard.db (or of a database in memory). Every value
-// is bound as a parameter. The file is opened, checked, recovered and written through the
+// in the table "leaderboard" of DIR/leaderboard.db (DIR/leaderboard.store on the web), or in
+// memory. The file is opened, checked, recovered and written through the
 // store-file layer, as the preference store's is. Failures that leave nothing to do throw
 // LeaderboardError.
 #include <cstdint>
@@ -30,7 +30,11 @@ struct LeaderboardEntry {
 
 class LeaderboardStore {
 public:
+#if defined(__EMSCRIPTEN__)
+    static constexpr const char* kFileName = "leaderboard.store";
+#else
     static constexpr const char* kFileName = "leaderboard.db";
+#endif
 
     static std::unique_ptr<LeaderboardStore> InMemory();
     // The game's: creates the file and its table when missing; a folder it may not write is read.
@@ -52,7 +56,7 @@ public:
 
 private:
     explicit LeaderboardStore(storage::StoreFile file);
-    void Write(sqlite::Connection& db, const std::pair<std::string, std::string>& key);
+    void Write(storage::RowWriter& rows, const std::pair<std::string, std::string>& key) const;
 
     storage::StoreFile file_;
     // Every row, as read at open and written since: (board, player) -> (name, best).

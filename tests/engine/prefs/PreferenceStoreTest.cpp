@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sqlite3.h>
+#endif
 
 #include <climits>
 #include <fstream>
@@ -9,7 +11,9 @@
 
 #include "engine/prefs/PreferenceStore.h"
 #include "persistence/TestSupport.h"
+#if !defined(__EMSCRIPTEN__)
 #include "support/StoreDamage.h"
+#endif
 
 using testsupport::LogCapture;
 using testsupport::TempFolder;
@@ -29,12 +33,13 @@ std::vector<std::filesystem::path> DamagedCopies(const std::filesystem::path& fo
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (const std::string name = entry.path().filename().string();
-            name.rfind("prefs.db.damaged-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            name.rfind(std::string(PreferenceStore::kFileName) + ".damaged-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
             found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // Runs SQL on the file with a connection of its own, as another program would.
 std::string Sql(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -56,6 +61,7 @@ std::string Sql(const std::filesystem::path& file, const std::string& sql) {
     sqlite3_close(db);
     return result;
 }
+#endif
 
 // Keys and values that would break a store pasting them into SQL or cutting text at a NUL.
 const std::vector<std::pair<std::string, PreferenceStore::Value>> kAwkwardEntries = {
@@ -158,9 +164,12 @@ TEST(SqliteStore, OnlyFlushedWritesSurviveReopening) {
     }
     auto store = PreferenceStore::OpenFolder(folder.path());
     EXPECT_EQ(store->All(), (std::map<std::string, PreferenceStore::Value>{{"survivor", std::string("s")}}));
+#if !defined(__EMSCRIPTEN__)
     EXPECT_EQ(Sql(folder.path() / "prefs.db", "SELECT key, type, value FROM prefs"), "survivor|string|s\n");
+#endif
 }
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 // Asking whether a key exists is answered from what was read before, and a row whose value
 // is of the wrong kind still exists: reading it is what reports it, every time.
 TEST(SqliteStore, PresenceIsKeptAndAMalformedRowStillExists) {
@@ -183,25 +192,23 @@ TEST(SqliteStore, PresenceIsKeptAndAMalformedRowStillExists) {
     EXPECT_TRUE(store->HasKey("absent"));
     EXPECT_EQ(store->GetInt("absent", 0), 2);
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 TEST(SqliteStore, FileHasTheAgreedTableAndJournal) {
     TempFolder folder;
     auto store = PreferenceStore::OpenFolder(folder.path());
     store->SetInt("n", 3);
     store->Flush();
     const auto file = folder.path() / "prefs.db";
-#if defined(__EMSCRIPTEN__)
-    // The web build's SQLite has no write-ahead log (a browser's file system has no shared
-    // memory for it): its commits go through the rollback journal.
-    EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "delete\n");
-#else
     EXPECT_EQ(Sql(file, "PRAGMA journal_mode"), "wal\n");
-#endif
     EXPECT_EQ(Sql(file, "SELECT type, typeof(value), value FROM prefs WHERE key = 'n'"), "int|integer|3\n");
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('x', 'float', 1)").find("CHECK constraint failed"), std::string::npos);
     EXPECT_NE(Sql(file, "INSERT INTO prefs VALUES ('n', 'int', 4)").find("UNIQUE constraint failed"), std::string::npos);
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 TEST(SqliteStore, FlushFailingHalfwayCommitsNothingAndCanBeRetried) {
     TempFolder folder;
     const auto file = folder.path() / "prefs.db";
@@ -223,7 +230,9 @@ TEST(SqliteStore, FlushFailingHalfwayCommitsNothingAndCanBeRetried) {
     store->Flush();
     EXPECT_EQ(Sql(file, "SELECT key FROM prefs ORDER BY key"), "a\npoison\nz\n");
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 TEST(SqliteStore, DamagedFileIsKeptAsideAndANewOneTakesItsPlace) {
     struct Case {
         const char* name;
@@ -259,10 +268,11 @@ TEST(SqliteStore, DamagedFileIsKeptAsideAndANewOneTakesItsPlace) {
         EXPECT_EQ(PreferenceStore::OpenFolder(folder.path())->GetInt("works"), 1) << "the new file keeps this run's saves";
     }
 }
+#endif
 
 TEST(SqliteStore, SecondDamagedFileDoesNotOverwriteTheFirst) {
     TempFolder folder;
-    const auto file = folder.path() / "prefs.db";
+    const auto file = folder.path() / PreferenceStore::kFileName;
     LogCapture log;
     WriteFile(file, std::string(2048, '1'));
     PreferenceStore::OpenFolder(folder.path());
@@ -274,6 +284,7 @@ TEST(SqliteStore, SecondDamagedFileDoesNotOverwriteTheFirst) {
     EXPECT_TRUE(contents == (std::set<std::string>{std::string(2048, '1'), std::string(2048, '2')})) << "a damaged copy was overwritten";
 }
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 // A store that cannot be read for a while (another program holds it locked) is no damaged
 // store: it must stay where it is, or the player's records would be moved out of the game's reach.
 TEST(SqliteStore, LockedFileIsLeftWhereItIs) {
@@ -301,6 +312,7 @@ TEST(SqliteStore, LockedFileIsLeftWhereItIs) {
     ASSERT_TRUE(store->OnDisk());
     EXPECT_EQ(store->GetInt("best"), 99);
 }
+#endif
 
 TEST(SqliteStore, FolderThatCannotBeMadeGivesOneLineAndAMemoryStore) {
     TempFolder folder;
@@ -326,6 +338,7 @@ TEST(Preferences, ActiveIsInMemoryUntilAStoreIsInstalled) {
     EXPECT_EQ(Preferences::Active().GetInt("before"), 1);
 }
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 // Damage met by a save while the game runs is damage like that found at open: the file is kept
 // aside as it was, said once, and a new one holds every record read before and every save after.
 TEST(SqliteStore, DamageMetByASaveKeepsTheFileAsideAndANewOneKeepsEveryRecord) {
@@ -357,7 +370,9 @@ TEST(SqliteStore, DamageMetByASaveKeepsTheFileAsideAndANewOneKeepsEveryRecord) {
     auto again = PreferenceStore::OpenFolder(folder.path());
     EXPECT_EQ(again->All(), (std::map<std::string, PreferenceStore::Value>{{"best", 6000}, {"hearts", 3}, {"name", std::string("kept")}}));
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 // Our files are regular files. A link to a device, or a folder where SQLite's side files go,
 // is named once; the store then runs in memory and nothing is made next to the device.
 TEST(SqliteStore, AFileThatIsNotARegularFileIsNamedOnceAndLeftAlone) {
@@ -391,7 +406,9 @@ TEST(SqliteStore, AFileThatIsNotARegularFileIsNamedOnceAndLeftAlone) {
         EXPECT_FALSE(std::filesystem::exists("/dev/null-wal"));
     }
 }
+#endif
 
+#if !defined(__EMSCRIPTEN__)  // SQLite's own files
 // A session of many saves: the log is copied into the file and cut back as it goes, instead of
 // growing to megabytes beside a store of a few kilobytes.
 TEST(SqliteStore, TheLogStaysSmallOverALongSession) {
@@ -401,10 +418,6 @@ TEST(SqliteStore, TheLogStaysSmallOverALongSession) {
         for (const char* key : {"HiScoreData", "HeartAmount", "AppQuitTime", "Mix"}) store->SetString(key, std::string(200, 'a' + game % 26));
         store->Flush();
     }
-#if defined(__EMSCRIPTEN__)
-    // The web build's rollback journal is gone once each commit is in the file.
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "prefs.db-journal"));
-#else
     EXPECT_LE(std::filesystem::file_size(folder.path() / "prefs.db-wal"), 128u * 1024);
-#endif
 }
+#endif

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/sqlite/Database.h"
 #include "engine/storage/FolderLock.h"
 #include "persistence/TestSupport.h"
 #include "support/OtherGame.h"
