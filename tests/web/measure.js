@@ -2,9 +2,10 @@
 // each cold (a new browser profile): the first download as the site sends it (brotli), the
 // first frame after navigation (median of 5), the loading screen and the first frame over a
 // slow 4G link (150 ms round trip, 1.6 Mbit/s) at CPU throttle 1, 4 and 6, the C++ work and
-// the canvas painting of cascade frames (and, throttled 4 and 6, the share over 33 ms and the
-// slowest frame of the change to the Game scene), frames while hidden, and the heap over 100
-// games. Benchmarks, not tests: they print figures against their targets.
+// the canvas painting of cascade frames (and, throttled 4 and 6, the share over 33 ms, the
+// slowest frame of the change to the Game scene, first and after the Menu has idled, and the
+// drawing calls a frame of the Menu and of a cascade), frames while hidden, and the heap over
+// 100 games. Benchmarks, not tests: they print figures against their targets.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -139,7 +140,10 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
       await page.evaluate(() => window.match3Virtual(true));
       await step(page, 120);
       await cdp.send("Emulation.setCPUThrottlingRate", { rate });
-      const frames = [];
+      // The Menu's drawing calls a frame (most: a frame painted whole) and its text's.
+      const menu = (await step(page, 120, true)).work.map((w) => w[4]);
+      const menuText = await page.evaluate(() => window.match3Figures().text);
+      const frames = [], calls = [];
       let change = 0;
       for (let game = 0; game < Number(process.env.THROTTLED_GAMES || 3); ++game) {
         let st = await s.state(page);
@@ -151,7 +155,7 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
           st = await s.state(page);
           if (st.swap && !st.busy) await press(page, st.swap.from, st.swap.to);
           const r = await step(page, 45, true);
-          for (const [ms, busy, , raster] of r.work) if (busy) frames.push(ms + raster);
+          for (const [ms, busy, , raster, drawCalls] of r.work) if (busy) { frames.push(ms + raster); calls.push(drawCalls); }
         }
         for (let i = 0; i < 40 && !(await s.state(page)).gameOver; ++i) await step(page, 120);
         await step(page, 60);
@@ -160,8 +164,21 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
       console.log("CPU throttle " + rate + ": cascade frames " + frames.length + ", median " + median(frames).toFixed(1) + " ms, over 33 ms " +
         (100 * over / frames.length).toFixed(1) + " % (target < " + (rate === 4 ? 1 : 5) + " %); slowest frame of the change to the Game scene " +
         change.toFixed(0) + " ms" + (rate === 4 ? " (target <= 100)" : ""));
+      console.log("CPU throttle " + rate + ": drawing calls a frame: Menu median " + median(menu) + ", most " + Math.max(...menu) +
+        " (its text " + menuText.ops + " calls for " + menuText.lines + " lines of " + menuText.glyphs + " glyphs); cascade median " +
+        median(calls) + ", 99th percentile " + percentile(calls, 0.99) + ", most " + Math.max(...calls));
+      // Back to the Menu, idle there (its idle frames paint the game's art ahead), then a game.
+      await page.evaluate(() => { Module._match3_back(0); window.match3Step(600); });
+      const st = await s.state(page);
+      if (st.scene === "Menu" && st.controls.PlayButton) {
+        await press(page, st.controls.PlayButton);
+        const again = await step(page, 60, true);
+        console.log("CPU throttle " + rate + ": slowest frame of the change to the Game scene after the Menu has idled " +
+          Math.max(...again.work.map(([ms, , , raster]) => ms + raster)).toFixed(0) + " ms" + (rate === 4 ? " (target <= 100)" : ""));
+      }
       console.log("canvases made " + (await page.evaluate(() => Module.match3Canvas.made())) + " for " +
-        (await page.evaluate(() => Module.match3Canvas.uploads())) + " pictures");
+        (await page.evaluate(() => Module.match3Canvas.uploads())) + " pictures; kept for reuse " +
+        ((await page.evaluate(() => Module.match3Canvas.spare())) / 1e6).toFixed(1) + " Mpx");
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
     });
   }

@@ -169,6 +169,84 @@ test("the page paints at 2 pixels a point at most and reuses the canvases of pic
     assert.ok(counts.made < counts.uploads * 0.6, "pictures take canvases let go: " + JSON.stringify(counts));
   }));
 
+// The text of each frame: its lines, their glyphs, the drawing calls they take, and the
+// lines drawn glyph by glyph.
+function textOfFrames(page, n) {
+  return page.evaluate((n) => {
+    const frames = [];
+    for (let i = 0; i < n; ++i) {
+      window.match3Step(1);
+      frames.push(window.match3Figures().text);
+    }
+    return frames;
+  }, n);
+}
+
+test("a line of text is drawn with one call once it has shown for a frame, in the Menu and in a game", { timeout: 60000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    await page.evaluate(() => window.match3Virtual(true));
+    await page.evaluate(() => window.match3Step(30));
+    const menu = await textOfFrames(page, 10);
+    for (const frame of menu) {
+      assert.ok(frame.lines >= 5 && frame.glyphs >= 3 * frame.lines, "the Menu shows text: " + JSON.stringify(frame));
+      assert.strictEqual(frame.byGlyph, 0, "every line of the Menu is whole: " + JSON.stringify(frame));
+      assert.ok(frame.ops <= 2 * frame.lines, "a line and its shadow, a call each: " + JSON.stringify(frame));
+    }
+    await page.evaluate(() => {
+      const s = window.match3State(), at = s.controls.PlayButton;
+      const x = (at[0] / s.screen[0]) * innerWidth, y = (1 - at[1] / s.screen[1]) * innerHeight;
+      Module._match3_pointer(0, x, y);
+      window.match3Step(2);
+      Module._match3_pointer(2, x, y);
+      window.match3Step(120);
+    });
+    assert.strictEqual((await s.state(page)).scene, "Game");
+    // A second of play at rest: the clock changes its line once a second.
+    const game = await textOfFrames(page, 60);
+    const sum = (key) => game.reduce((total, frame) => total + frame[key], 0);
+    assert.ok(sum("ops") < sum("glyphs") / 2, "far fewer calls than glyphs: " + sum("ops") + " for " + sum("glyphs"));
+    assert.ok(game.every((frame) => frame.byGlyph <= 1), "at most the line that changed this frame: " + JSON.stringify(game));
+  }));
+
+test("the change to a game spreads its art's painting over its first frames, and after the Menu has idled paints none", { timeout: 60000 }, () =>
+  withBrowser({}, async ({ server, browser }) => {
+    const page = await s.open(browser, server.url);
+    await page.evaluate(() => window.match3Virtual(true));
+    // Pictures of art painted in each of the Game scene's first 60 frames (its change in and
+    // its first second; the timer bar's glow is painted anew as it shrinks, later).
+    const intoAGame = () => page.evaluate(() => {
+      const s = window.match3State(), at = s.controls.PlayButton;
+      const x = (at[0] / s.screen[0]) * innerWidth, y = (1 - at[1] / s.screen[1]) * innerHeight;
+      Module._match3_pointer(0, x, y);
+      window.match3Step(2);
+      Module._match3_pointer(2, x, y);
+      const painted = [];
+      for (let i = 0; i < 300 && painted.length < 60; ++i) {
+        const before = window.match3Figures().artPainted;
+        window.match3Step(1);
+        if (window.match3State().scene === "Game") painted.push(window.match3Figures().artPainted - before);
+      }
+      return painted;
+    });
+    await page.evaluate(() => window.match3Step(120));
+    const first = await intoAGame();
+    assert.strictEqual(first.length, 60, "in the game");
+    const all = first.reduce((a, b) => a + b, 0);
+    assert.ok(all >= 8, "the game's art was new: " + first.join(" "));
+    assert.ok(Math.max(...first) <= 2, "a picture or two a frame: " + first.join(" "));
+
+    // Back in the Menu for longer than unused art is kept, then into a game again.
+    await page.evaluate(() => {
+      Module._match3_back(0);
+      window.match3Step(600);
+    });
+    assert.strictEqual((await s.state(page)).scene, "Menu");
+    const again = await intoAGame();
+    assert.strictEqual(again.length, 60, "in the game again");
+    assert.deepStrictEqual(again.filter((n) => n > 0), [], "the Menu's idle frames painted the game's art ahead");
+  }));
+
 // Each shown control's target in CSS pixels of the page: [left, top, right, bottom].
 async function targets(page) {
   const t = await s.state(page);

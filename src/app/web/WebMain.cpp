@@ -81,6 +81,8 @@ int Start(int storageKept, double seed, float cssWidth, float cssHeight, float p
     RegisterGameScenes(scenes);
     game->recorder = std::make_unique<GameRecorder>(game->backend->engine(), KeepIfBest);
     OfferWatching(game->backend->engine());
+    // The change to a game would otherwise paint the Game scene's art in its first frames.
+    game->backend->PaintAheadIn(kMenuScene, kGameScene);
     scenes.LoadNow(kMenuScene);
     return 1;
 }
@@ -143,6 +145,14 @@ EMSCRIPTEN_KEEPALIVE double match3_frame_work() { return game && game->backend ?
 // For measurements: the board is cascading; the bytes the program has allocated.
 EMSCRIPTEN_KEEPALIVE int match3_cascading() { return BoardManager::IsMatching ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double match3_heap_used() { return static_cast<double>(mallinfo().uordblks); }
+EMSCRIPTEN_KEEPALIVE double match3_art_painted() { return game && game->backend ? static_cast<double>(game->backend->ArtPainted()) : 0; }
+// The last frame's text: 0 lines, 1 their glyphs, 2 their drawing operations, 3 the lines
+// drawn glyph by glyph.
+EMSCRIPTEN_KEEPALIVE int match3_text_counts(int which) {
+    if (!game || !game->backend) return 0;
+    const TextFrameCounts& t = game->backend->TextCounts();
+    return which == 0 ? t.lines : which == 1 ? t.glyphs : which == 2 ? t.ops : t.byGlyph;
+}
 EMSCRIPTEN_KEEPALIVE int match3_presents(int which) {
     if (!game || !game->backend) return 0;
     const auto& p = game->backend->Presents();

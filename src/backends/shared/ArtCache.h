@@ -29,7 +29,11 @@ public:
     // What a picture asked for at a size not painted yet gets. Painted: always its own
     // painting. ScaledWhileChanging, for a back end that paints on its only thread: a picture
     // of it at another size, drawn scaled while the size keeps changing (a tile growing in, a
-    // bar's glow shrinking), and its own painting once the size has held for a frame.
+    // bar's glow shrinking), and its own painting once the size has held for a frame. Such a
+    // back end also paints a bounded number of pixels a frame after its first (a screen that
+    // comes in with a dozen new pictures spreads them over its first frames, each drawn
+    // scaled, or not at all while under its fade, until painted), and can paint a screen's
+    // art ahead (PaintAhead).
     enum class NewSizes { Painted, ScaledWhileChanging };
     explicit ArtCache(PictureUploader& uploader, NewSizes newSizes = NewSizes::Painted)
         : uploader_(uploader), newSizes_(newSizes) {}
@@ -46,6 +50,20 @@ public:
     SizedPicture SpriteToDraw(const std::string& name, int width, int height, bool captioned) override;
     BackdropPicture Backdrop(int width, int height) override;
     void EndFrame();
+
+    // The screen (a scene) now shown: the art it draws in its first second is what
+    // PaintAhead paints for it before it is shown again.
+    void Showing(const std::string& screen);
+    // Paints one picture of the art the screen drew as it began the last time it showed, and
+    // keeps those already painted; false when nothing is left to paint. For a frame with
+    // time to spare.
+    bool PaintAhead(const std::string& screen);
+    // What was learned is for the output's size it was learned at.
+    void ForgetScreens();
+    // Pixels of new pictures painted this frame; pictures painted in all.
+    std::size_t PaintedThisFrame() const { return paintedPixels_; }
+    std::uint64_t PicturesPainted() const { return picturesPainted_; }
+    static std::size_t PixelsAFrame();
     // How many pictures are kept now, and their pixels' bytes.
     std::size_t Count() const { return entries_.size(); }
     std::size_t Bytes() const;
@@ -71,6 +89,10 @@ private:
     };
     template <class Paint>
     void* Get(const KeyView& key, Paint paint, bool opaque = false);
+    void* PaintSprite(const KeyView& key);
+    // Whether a new picture of this many pixels fits this frame's painting.
+    bool Affordable(std::size_t pixels) const;
+    void Learn(const KeyView& key);
 
     // The last pictures asked for, each checked against its own key: a frame asks for the
     // same few dozen again, and one comparison spares the map's many. Emptied whenever a
@@ -90,4 +112,11 @@ private:
     std::map<Key, Entry, KeyLess> entries_;
     std::set<std::string> reportedUnknown_;
     std::uint64_t frame_ = 0;
+    std::size_t paintedPixels_ = 0;
+    std::uint64_t picturesPainted_ = 0;
+    // By screen, the art drawn in its first frames; and the one showing now, learning its own.
+    std::map<std::string, std::set<Key, KeyLess>, std::less<>> screens_;
+    std::string showing_;
+    std::uint64_t showingSince_ = 0;
+    std::set<Key, KeyLess> learning_;
 };

@@ -30,6 +30,8 @@ void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
         engine_.SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
     else
         engine_.Push(InputEvent::Resized(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    // The sizes learned are the old screen's.
+    if (!first) art_.ForgetScreens();
     presenter_.RepaintAll();
 }
 
@@ -42,6 +44,7 @@ void WebBackend::SafeInsets(float left, float top, float right, float bottom) {
 
 void WebBackend::Pointer(int kind, float x, float y) {
     Vec2 at{x / css_.x * screen_.x, (1 - y / css_.y) * screen_.y};
+    fingerDown_ = kind != 2;
     engine_.Push(kind == 0 ? InputEvent::PointerDown(at) : kind == 1 ? InputEvent::PointerMove(at) : InputEvent::PointerUp(at));
 }
 
@@ -70,8 +73,29 @@ void WebBackend::Frame(double nowMs) {
     engine_.RunFrame(dt, static_cast<std::int64_t>(nowMs - startMs_));
     camera_.Place(engine_);
     audio_.Update();
+    if (engine_.Scenes().ScenesMade() != scenesSeen_) {
+        scenesSeen_ = engine_.Scenes().ScenesMade();
+        shownSince_ = engine_.FrameCount();
+        art_.Showing(engine_.Scenes().ActiveName());
+    }
     presenter_.Present(drawer_.Collect(engine_, pixelWidth_, pixelHeight_), canvas_);
+    PaintAheadIfIdle();
     art_.EndFrame();
     text_.EndFrame();
     lastWork_ = emscripten_get_now() - workStart;
+}
+
+void WebBackend::PaintAheadIn(std::string whileIn, std::string artOf) {
+    aheadWhileIn_ = std::move(whileIn);
+    aheadArtOf_ = std::move(artOf);
+}
+
+void WebBackend::PaintAheadIfIdle() {
+    // Half a second into the scene: its own fade-in and first pictures are done, and the
+    // page's first frame long shown.
+    constexpr std::uint64_t kSettleFrames = 30;
+    if (aheadArtOf_.empty() || fingerDown_ || art_.PaintedThisFrame() > 0 || engine_.FrameCount() < shownSince_ + kSettleFrames ||
+        engine_.Scenes().ActiveName() != aheadWhileIn_)
+        return;
+    art_.PaintAhead(aheadArtOf_);
 }

@@ -44,9 +44,17 @@ public:
     void PageHidden();
     void PageShown();
     WebAudio& Audio() { return audio_; }
+    // In the idle frames of the scene `whileIn` (nothing new painted, no finger down, shown
+    // for a while), the art that `artOf` showed as it began is painted ahead, a picture a
+    // frame, so that the change to it paints none.
+    void PaintAheadIn(std::string whileIn, std::string artOf);
 
     // How many frames reached the canvas, in part or whole, and how many showed nothing new.
     const PresentCounts& Presents() const { return presenter_.Counts(); }
+    // Pictures of art painted so far.
+    std::uint64_t ArtPainted() const { return art_.PicturesPainted(); }
+    // The last frame's lines of text, their glyphs and their drawing operations.
+    const TextFrameCounts& TextCounts() const { return text_.LastFrame(); }
     // The C++ work of the last frame, in milliseconds (the page's clock).
     double LastFrameWork() const { return lastWork_; }
 
@@ -68,4 +76,8 @@ private:
     double startMs_ = 0;
     FramePresenter presenter_;
     double lastWork_ = 0;
+    void PaintAheadIfIdle();
+    std::string aheadWhileIn_, aheadArtOf_;
+    std::uint64_t scenesSeen_ = 0, shownSince_ = 0;
+    bool fingerDown_ = false;
 };

@@ -9,6 +9,8 @@
 // The page's side lives in page.js (Module.match3Canvas); a picture is known by a number.
 EM_JS(int, match3_canvas_upload, (const std::uint8_t* rgba, int width, int height, int smooth),
       { return Module.match3Canvas.upload(rgba, width, height, smooth !== 0); });
+EM_JS(int, match3_canvas_compose, (const int* pieces, int count, int width, int height),
+      { return Module.match3Canvas.compose(pieces, count, width, height); });
 EM_JS(void, match3_canvas_release, (int id), { Module.match3Canvas.release(id); });
 EM_JS(void, match3_canvas_size, (int width, int height), { Module.match3Canvas.size(width, height); });
 EM_JS(void, match3_canvas_paint, (const float* ops, int opCount, const int* rects, int rectCount),
@@ -29,6 +31,13 @@ void* WebCanvas::Upload(const Picture& picture, bool opaque) {
 
 void* WebCanvas::UploadBytes(const std::uint8_t* rgba, int width, int height, bool smooth) {
     int id = match3_canvas_upload(rgba, width, height, smooth ? 1 : 0);
+    return id > 0 ? AsHandle(id) : nullptr;
+}
+
+void* WebCanvas::Compose(const std::vector<TextPiece>& pieces, int width, int height) {
+    pieces_.clear();
+    for (const TextPiece& piece : pieces) pieces_.insert(pieces_.end(), {AsId(piece.picture), piece.x, piece.y});
+    int id = match3_canvas_compose(pieces_.data(), static_cast<int>(pieces.size()), width, height);
     return id > 0 ? AsHandle(id) : nullptr;
 }
 

@@ -17,6 +17,7 @@ public:
     // Straight-alpha RGBA bytes, rows top to bottom; `smooth` for a picture drawn scaled
     // that should be smoothed (else its pixels show as blocks).
     void* UploadBytes(const std::uint8_t* rgba, int width, int height, bool smooth) override;
+    void* Compose(const std::vector<TextPiece>& pieces, int width, int height) override;
 
     // Sizes the canvas's pixels (the page sizes it on screen).
     static void SetSize(int width, int height);
@@ -31,4 +32,5 @@ public:
 private:
     std::vector<float> ops_;  // kept from frame to frame
     std::vector<int> rects_;
+    std::vector<int> pieces_;
 };

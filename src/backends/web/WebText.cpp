@@ -28,6 +28,12 @@ constexpr std::uint64_t kKeepFrames = 300;
 // A frame of the game draws a hundred or so; the last seconds' swelling digits some hundreds
 // more over a second.
 constexpr std::size_t kMaxGlyphs = 512;
+// A Menu or a game's frame shows twenty-odd lines; the swelling digits and a score that keeps
+// changing pass through more, which this bounds.
+constexpr std::size_t kMaxLines = 96;
+// Lines put together in one frame at the most, so that a screen of new lines spreads the
+// work over its first frames.
+constexpr int kComposeAFrame = 16;
 constexpr std::uint64_t kSweepEvery = 64;
 // A glyph is rasterised at this many offsets within a pixel, so a line keeps its spacing.
 constexpr int kOffsets = 3;
@@ -54,6 +60,7 @@ WebText::WebText(GlyphPictures& pictures, const std::string& fontPath) : canvas_
 }
 
 WebText::~WebText() {
+    for (auto& [key, line] : lines_) canvas_.Release(line.picture);
     for (auto& [key, glyph] : glyphs_) canvas_.Release(glyph.picture);
     delete font_;
 }
@@ -81,9 +88,7 @@ const WebText::Glyph& WebText::GlyphFor(int code, int pixels, int offsetThirds) 
     return glyph;
 }
 
-void WebText::Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where, std::vector<DrawOp>& out) {
-    if (text.empty() || colour.a <= 0) return;
-    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
+bool WebText::LayOut(const std::string& text, int pixels, TextLabel::Align align, int& width, int& height) {
     const stbtt_fontinfo& font = font_->info;
     // The pixel size is the em's, as a desktop font library takes it.
     float scale = stbtt_ScaleForMappingEmToPixels(&font, static_cast<float>(pixels));
@@ -110,18 +115,18 @@ void WebText::Draw(const std::string& text, float pixelSize, Color colour, const
         }
         return static_cast<int>(std::ceil(x)) + 2;  // a pixel each side for the smoothing
     };
-    int width = 0;
+    width = 0;
     for (const auto& codes : lines) width = std::max(width, widthOf(codes));
-    int height = lineHeight * static_cast<int>(lines.size());
-    if (width <= 0 || height <= 0) return;
+    height = lineHeight * static_cast<int>(lines.size());
+    if (width <= 0 || height <= 0) return false;
 
     pieces_.clear();
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const auto& codes = lines[n];
         int lineWidth = widthOf(codes);
-        float x = where.align == TextLabel::Align::Left    ? 1.0f
-                  : where.align == TextLabel::Align::Right ? static_cast<float>(width - lineWidth + 1)
-                                                           : static_cast<float>(width - lineWidth) * 0.5f + 1.0f;
+        float x = align == TextLabel::Align::Left    ? 1.0f
+                  : align == TextLabel::Align::Right ? static_cast<float>(width - lineWidth + 1)
+                                                     : static_cast<float>(width - lineWidth) * 0.5f + 1.0f;
         int top = static_cast<int>(n) * lineHeight;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             int advance = 0, bearing = 0;
@@ -135,13 +140,51 @@ void WebText::Draw(const std::string& text, float pixelSize, Color colour, const
             if (i + 1 < codes.size()) x += static_cast<float>(stbtt_GetCodepointKernAdvance(&font, codes[i], codes[i + 1])) * scale;
         }
     }
-    PlaceTextPieces(pieces_, width, height, pixels, colour, where, out);
+    return true;
+}
+
+void WebText::Draw(const std::string& text, float pixelSize, Color colour, const TextPlacement& where, std::vector<DrawOp>& out) {
+    if (text.empty() || colour.a <= 0) return;
+    int pixels = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxTextPixels);
+    const int align = static_cast<int>(where.align);
+    auto it = lines_.find(std::make_tuple(std::string_view(text), pixels, align));
+    if (it == lines_.end()) it = lines_.emplace(std::make_tuple(text, pixels, align), Line{nullptr, 0, 0, 0, frame_, frame_}).first;
+    Line& line = it->second;
+    line.lastUsed = frame_;
+    const std::size_t before = out.size();
+    if (!line.picture) {
+        if (!LayOut(text, pixels, where.align, line.width, line.height)) return;
+        line.glyphs = static_cast<int>(pieces_.size());
+        // Seen in an earlier frame: the text holds, and is worth a picture.
+        if (line.firstSeen < frame_ && composedThisFrame_ < kComposeAFrame) {
+            line.picture = canvas_.Compose(pieces_, line.width, line.height);
+            ++composedThisFrame_;
+        }
+        if (!line.picture) {
+            PlaceTextPieces(pieces_, line.width, line.height, pixels, colour, where, out);
+            ++counting_.byGlyph;
+        }
+    }
+    if (line.picture) PlaceTextLine(line.picture, line.width, line.height, pixels, colour, where, out);
+    ++counting_.lines;
+    counting_.glyphs += line.glyphs;
+    counting_.ops += static_cast<int>(out.size() - before);
 }
 
 std::size_t WebText::MaxGlyphs() { return kMaxGlyphs; }
+std::size_t WebText::MaxLines() { return kMaxLines; }
+
+std::size_t WebText::WholeLines() const {
+    return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [](const auto& l) { return l.second.picture != nullptr; }));
+}
 
 void WebText::EndFrame() {
-    frame_keeping::LetGo(glyphs_, frame_, kKeepFrames, kMaxGlyphs, frame_ % kSweepEvery == 0,
-                         [this](auto it) { canvas_.Release(it->second.picture); });
+    const bool sweep = frame_ % kSweepEvery == 0;
+    auto release = [this](auto it) { canvas_.Release(it->second.picture); };
+    frame_keeping::LetGo(lines_, frame_, kKeepFrames, kMaxLines, sweep, release);
+    frame_keeping::LetGo(glyphs_, frame_, kKeepFrames, kMaxGlyphs, sweep, release);
+    last_ = counting_;
+    counting_ = {};
+    composedThisFrame_ = 0;
     ++frame_;
 }

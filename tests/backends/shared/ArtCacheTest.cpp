@@ -1,11 +1,13 @@
 // Which sizes of a picture get painted: every size asked for, or, for a back end on one
 // thread, a picture growing frame by frame is drawn scaled from a size already painted and
-// only a size that holds is painted; and however many sizes are asked for, the cache keeps
-// a bounded number of pictures and never lets go of one the frame being shown has drawn.
+// only a size that holds is painted, a bounded number of pixels a frame, and a screen's art
+// can be painted ahead of it; and however many sizes are asked for, the cache keeps a
+// bounded number of pictures and never lets go of one the frame being shown has drawn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,96 @@ TEST(ArtCacheNewSizes, ASizeThatKeepsChangingIsDrawnScaledAndASizeThatHoldsIsPai
     // Other art, and the same art with its caption, are pictures of their own.
     EXPECT_EQ(art.SpriteToDraw("tile_2", 50, 50, false).width, 50);
     EXPECT_EQ(art.SpriteToDraw("tile_1", 30, 30, true).width, 30);
+}
+
+TEST(ArtCacheNewSizes, AScreenOfNewPicturesIsSpreadOverFramesOfBoundedPainting) {
+    const std::vector<std::string> names{"button_play", "button_daily", "logo_r", "heart", "board_panel", "timer_marker"};
+    auto askAll = [&names](ArtCache& art, int side) {
+        int drawn = 0;
+        for (const std::string& name : names) drawn += art.SpriteToDraw(name, side, side, false).texture != nullptr;
+        return drawn;
+    };
+    CountingUploader uploader;
+    ArtCache art(uploader, ArtCache::NewSizes::ScaledWhileChanging);
+    // The first frame shows all it asks for, whatever it costs.
+    EXPECT_EQ(askAll(art, 100), 6);
+    art.EndFrame();
+    ASSERT_EQ(uploader.painted.size(), 6u);
+
+    // A new screen at another size: each picture drawn scaled from its first size until its
+    // own is painted, within the frame's pixels (at least one picture a frame).
+    const int side = 120;
+    ASSERT_GT(2u * side * side, ArtCache::PixelsAFrame());
+    std::size_t frames = 0;
+    while (uploader.painted.size() < 12 && frames < 20) {
+        const std::size_t before = uploader.painted.size();
+        EXPECT_EQ(askAll(art, side), 6) << "every picture is drawn, scaled meanwhile";
+        EXPECT_LE(uploader.painted.size() - before, 1u) << "frame " << frames;
+        art.EndFrame();
+        ++frames;
+    }
+    EXPECT_EQ(uploader.painted.size(), 12u);
+    EXPECT_EQ(frames, 7u) << "drawn scaled for a frame, then one painted a frame";
+
+    // Art never painted at any size waits, not drawn, while the frame's pixels are spent.
+    CountingUploader fresh;
+    ArtCache other(fresh, ArtCache::NewSizes::ScaledWhileChanging);
+    other.SpriteToDraw("effect", 10, 10, false);
+    other.EndFrame();
+    EXPECT_EQ(askAll(other, side), 1);
+    other.EndFrame();
+    EXPECT_EQ(askAll(other, side), 2);
+    EXPECT_EQ(fresh.painted.size(), 3u);
+}
+
+TEST(ArtCachePaintAhead, AScreensArtIsPaintedAheadAPictureAFrameAndItsChangePaintsNone) {
+    CountingUploader uploader;
+    ArtCache art(uploader, ArtCache::NewSizes::ScaledWhileChanging);
+    auto menuFrame = [&] {
+        art.SpriteToDraw("button_play", 200, 80, false);
+        art.EndFrame();
+    };
+    auto gameFrame = [&] {
+        for (int k = 0; k < 4; ++k) art.SpriteToDraw("tile_" + std::to_string(k), 80, 80, false);
+        art.SpriteToDraw("timer_bar", 500, 20, false);
+        art.EndFrame();
+    };
+    art.Showing("Menu");
+    menuFrame();
+    art.Showing("Game");
+    for (int frame = 0; frame < 90; ++frame) gameFrame();
+    const std::size_t gameArt = uploader.painted.size() - 1;
+    ASSERT_EQ(gameArt, 5u);
+
+    // Long in the Menu, the game's art is let go; nothing is painted ahead unless asked.
+    art.Showing("Menu");
+    for (int frame = 0; frame < 400; ++frame) menuFrame();
+    EXPECT_EQ(art.Count(), 1u);
+    EXPECT_FALSE(art.PaintAhead("Daily")) << "a screen never shown has nothing learned";
+
+    // Painted ahead in idle frames, one picture each, and kept while the Menu idles.
+    int frames = 0;
+    for (bool left = true; left && frames < 20; ++frames) {
+        const std::size_t before = uploader.painted.size();
+        left = art.PaintAhead("Game");
+        EXPECT_EQ(uploader.painted.size() - before, 1u);
+        menuFrame();
+    }
+    EXPECT_EQ(frames, 5);
+    for (int frame = 0; frame < 400; ++frame) {
+        EXPECT_FALSE(art.PaintAhead("Game"));
+        menuFrame();
+    }
+    const std::size_t painted = uploader.painted.size();
+    art.Showing("Game");
+    gameFrame();
+    EXPECT_EQ(uploader.painted.size(), painted) << "the change to the game paints none of its art";
+
+    // Learned for one output's size: a new size forgets it.
+    art.ForgetScreens();
+    art.Showing("Menu");
+    EXPECT_FALSE(art.PaintAhead("Game"));
+    EXPECT_EQ(uploader.painted.size(), painted);
 }
 
 TEST(ArtCache, ASizeForEveryFrameKeepsNoMoreThanTheBound) {

@@ -46,14 +46,22 @@
   }
 
   // Canvases let go, kept by size for the next picture of that size: a game lets go of
-  // thousands (art of sizes passed through, glyphs, tints), and a browser's canvases are
-  // costly to make and slow to be collected. A few dozen of each size at most.
-  const spare = new Map();
+  // thousands (art of sizes passed through, glyphs, lines of text, tints), and a browser's
+  // canvases are costly to make and slow to be collected. A few dozen of each size at most,
+  // and a bounded number of pixels in all: beyond it, sizes never asked for again (a glyph of
+  // the swelling last seconds, a line of text once) go first, then the sizes let go first.
+  const spare = new Map();  // by size, in the order first let go: { canvases, taken }
   const kSparePerSize = 32;
-  let canvasesMade = 0, uploads = 0;
+  const kSparePixels = 32 * 1024 * 1024;
+  let sparePixels = 0;
+  let canvasesMade = 0, uploads = 0, drawCalls = 0;
   function canvasOf(width, height) {
     const kept = spare.get(width * 65536 + height);
-    if (kept && kept.length) return kept.pop();
+    if (kept && kept.canvases.length) {
+      ++kept.taken;
+      sparePixels -= width * height;
+      return kept.canvases.pop();
+    }
     ++canvasesMade;
     const made = document.createElement("canvas");
     made.width = width;
@@ -61,14 +69,27 @@
     return made;
   }
   function keepCanvas(canvas) {
-    const key = canvas.width * 65536 + canvas.height;
-    if (!spare.has(key)) spare.set(key, []);
+    const key = canvas.width * 65536 + canvas.height, pixels = canvas.width * canvas.height;
+    if (!spare.has(key)) spare.set(key, { canvases: [], taken: 0 });
     const kept = spare.get(key);
-    if (kept.length >= kSparePerSize) return;
+    if (kept.canvases.length >= kSparePerSize || pixels > kSparePixels) return;
     const c = canvas.getContext("2d");
     c.globalCompositeOperation = "copy";
     c.globalAlpha = 1;
-    kept.push(canvas);
+    kept.canvases.push(canvas);
+    sparePixels += pixels;
+    for (const reusedOnly of [false, true]) {
+      for (const size of spare.keys()) {
+        if (sparePixels <= kSparePixels) return;
+        const group = spare.get(size);
+        if (group.taken && !reusedOnly) continue;
+        while (group.canvases.length && sparePixels > kSparePixels) {
+          const gone = group.canvases.pop();
+          sparePixels -= gone.width * gone.height;
+        }
+        if (!group.taken && !group.canvases.length) spare.delete(size);
+      }
+    }
   }
 
   Module.match3Canvas = {
@@ -79,6 +100,24 @@
       const id = nextPicture++;
       ++uploads;
       pictures.set(id, { canvas: image, smooth: smooth, tints: new Map() });
+      return id;
+    },
+    // A line of text put together from its glyphs' pictures: 3 numbers a piece (picture, x,
+    // y), each drawn at its own size.
+    compose(piecesPointer, count, width, height) {
+      const pieces = HEAP32.subarray(piecesPointer >> 2, (piecesPointer >> 2) + count * 3);
+      const image = canvasOf(width, height);
+      const c = image.getContext("2d");
+      c.globalCompositeOperation = "source-over";
+      c.globalAlpha = 1;
+      c.clearRect(0, 0, width, height);
+      for (let i = 0; i < count; ++i) {
+        const glyph = pictures.get(pieces[i * 3]);
+        if (glyph) c.drawImage(glyph.canvas, pieces[i * 3 + 1], pieces[i * 3 + 2]);
+      }
+      const id = nextPicture++;
+      ++uploads;
+      pictures.set(id, { canvas: image, smooth: true, tints: new Map() });
       return id;
     },
     release(id) {
@@ -115,6 +154,7 @@
               Math.floor(ty) - 1 >= ry + rh || Math.ceil(ty + ah) + 1 <= ry) continue;
           const id = ops[o], r = ops[o + 9], g = ops[o + 10], b = ops[o + 11], a = ops[o + 12], flip = ops[o + 13];
           if (id === 0) {
+            ++drawCalls;
             context.globalAlpha = 1;
             context.fillStyle = "rgba(" + r + "," + g + "," + b + "," + a / 255 + ")";
             context.fillRect(tx, ty, tw, th);
@@ -127,6 +167,7 @@
           context.imageSmoothingEnabled = picture.smooth;
           const sw = ops[o + 3], sh = ops[o + 4];
           if (sw <= 0 || sh <= 0) continue;
+          ++drawCalls;
           if (flip === 0) {
             context.drawImage(image, ops[o + 1], ops[o + 2], sw, sh, tx, ty, tw, th);
           } else {
@@ -144,9 +185,14 @@
     // Time in paint() since the measurement last cleared it: the page's drawing calls, which
     // the C++ frame waits for.
     paintMs: 0,
-    // Canvases made so far, and pictures the game has handed over, for the measurements.
+    // Canvases made so far, and pictures the game has handed over or had put together, for
+    // the measurements.
     made: () => canvasesMade,
+    // Pixels of the canvases kept for reuse.
+    spare: () => sparePixels,
     uploads: () => uploads,
+    // Drawing calls on the page's canvas so far (a picture or a rectangle each).
+    drawCalls: () => drawCalls,
   };
 
   // Sound: Web Audio. The context is made at boot, suspended, so that the first touch only
@@ -624,21 +670,23 @@
   };
   // Runs n frames at once on the virtual clock; for each, `work` gets [the frame's time in
   // _match3_frame (ms), whether the board was cascading, the part of it in the page's drawing
-  // calls, the time the canvas then took to carry them out]. The browser defers a 2D canvas's
-  // drawing until it shows the frame or the recording grows too long; frames run back to back
-  // here are never shown, so the canvas is made to finish each frame's drawing at its end, as a
-  // shown frame would, and that frame is charged with it (else one frame in eighty or so pays
-  // for the eighty before it).
+  // calls, the time the canvas then took to carry them out, how many drawing calls it made].
+  // The browser defers a 2D canvas's drawing until it shows the frame or the recording grows
+  // too long; frames run back to back here are never shown, so the canvas is made to finish
+  // each frame's drawing at its end, as a shown frame would, and that frame is charged with it
+  // (else one frame in eighty or so pays for the eighty before it).
   window.match3Step = (n, work) => {
     for (let i = 0; i < n; ++i) {
       virtualNow += 1000 / 60;
       Module.match3Canvas.paintMs = 0;
+      const callsBefore = drawCalls;
       if (!Module._match3_frame(virtualNow)) return false;
       if (!work) continue;
       const start = performance.now();
       context.getImageData(0, 0, 1, 1);
       const rasterMs = performance.now() - start;
-      work.push([Module._match3_frame_work(), Module._match3_cascading(), Module.match3Canvas.paintMs, rasterMs]);
+      work.push([Module._match3_frame_work(), Module._match3_cascading(), Module.match3Canvas.paintMs, rasterMs,
+                 drawCalls - callsBefore]);
     }
     return true;
   };
@@ -650,6 +698,9 @@
     presents: { whole: Module._match3_presents(0), parts: Module._match3_presents(1), unchanged: Module._match3_presents(2) },
     heapBytes: HEAPU8.length,
     heapUsed: Module._match3_heap_used(),
+    artPainted: Module._match3_art_painted(),
+    text: { lines: Module._match3_text_counts(0), glyphs: Module._match3_text_counts(1), ops: Module._match3_text_counts(2),
+            byGlyph: Module._match3_text_counts(3) },
     syncing: Module.match3Storage.busy || Module.match3Storage.again,
   });
 
