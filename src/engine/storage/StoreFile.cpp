@@ -117,8 +117,10 @@ void SetUpForWriting(sqlite::Connection& db, const Layout& layout, const std::st
     if (id == "0") db.Exec(std::string("PRAGMA application_id = ") + kApplicationId);
 }
 
-// Looks at the file before anything is written into it, and reads its rows.
-Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere, int attempt) {
+// Looks at the file before anything is written into it, and reads its rows. A file this open
+// has just made (`madeNow`) is ours, whole and of our layout: only what writing needs is done.
+Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere, int attempt,
+              bool madeNow = false) {
     Checked out;
     auto verdict = [&](Verdict v, std::string reason) {
         out.db.Close();
@@ -140,6 +142,11 @@ Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile
         sqlite3_busy_timeout(out.db.handle(), 1000);
         // SQLite quietly opens a file it may not write read-only; every save would then fail.
         if (!reading && sqlite3_db_readonly(out.db.handle(), "main") == 1) return verdict(Verdict::ReadOnly, "it is read-only");
+        if (madeNow) {
+            SetUpForWriting(out.db, layout, kApplicationId);
+            out.verdict = Verdict::Ready;
+            return out;
+        }
         if (!logThere)
             if (std::string problem = LengthProblem(out.db, static_cast<std::uintmax_t>(info.st_size)); !problem.empty())
                 return verdict(Verdict::Damaged, problem);
@@ -165,9 +172,10 @@ Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile
     return out;
 }
 
-Checked CheckWithRetries(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere) {
+Checked CheckWithRetries(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere,
+                         bool madeNow = false) {
     for (int attempt = 1;; ++attempt) {
-        Checked checked = Check(file, layout, use, logThere, attempt);
+        Checked checked = Check(file, layout, use, logThere, attempt, madeNow);
         if (checked.verdict != Verdict::Unusable || attempt == kAttempts) return checked;
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -361,6 +369,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         store.present_ = read.verdict == Verdict::Ready;
         return store;
     }
+    const bool madeNow = !exists;
     if (!exists) {
         if (use == Use::Read) return store;
         if (std::string problem = MakeFresh(file, layout, {}); !problem.empty()) {
@@ -384,7 +393,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
             parts::SayCopiesRemoved(name, kept);
         }
 
-    Checked checked = CheckWithRetries(file, layout, use, logThere);
+    Checked checked = CheckWithRetries(file, layout, use, logThere, madeNow);
     switch (checked.verdict) {
         case Verdict::Ready:
             store.rows_ = std::move(checked.rows);
