@@ -6,8 +6,8 @@ const { test } = require("node:test");
 const assert = require("node:assert");
 const s = require("./support.js");
 
-async function withGame(body) {
-  const server = await s.serve();
+async function withGame(body, serving = {}) {
+  const server = await s.serve(serving);
   const browser = await s.launch();
   try {
     const page = await s.open(browser, server.url);
@@ -42,7 +42,20 @@ test("a touch swipe swaps two tiles and starts a cascade; the back gesture goes 
   await s.until(page, (t) => t.scene === "Menu", "the Menu after the back gesture");
 }));
 
-test("the music switch, a spent heart and a best score survive a reload", { timeout: 120000 }, () => withGame(async ({ page }) => {
+// The game's state as its first frame shows it, kept by a page as that frame is marked.
+function keepTheFirstFramesState() {
+  let firstFrameMs;
+  window.Module = {
+    get match3FirstFrameMs() { return firstFrameMs; },
+    set match3FirstFrameMs(ms) {
+      firstFrameMs = ms;
+      if (ms !== undefined) window.firstFrameState = window.match3State();
+    },
+  };
+}
+
+test("the music switch, a spent heart and a best score survive a reload; the Menu's first frame shows the first two, " +
+     "though the records were read while the program downloaded", { timeout: 120000 }, () => withGame(async ({ page }) => {
   await s.until(page, (t) => t.scene === "Menu" && t.music === "ON", "the Menu with music on");
   await s.tapControl(page, "MusicButton", (t) => t.music === "OFF", "the music switched off");
   const game = await s.startGame(page);
@@ -51,15 +64,24 @@ test("the music switch, a spent heart and a best score survive a reload", { time
   // The clock runs out after a minute; the best score is stored at game over.
   const over = await s.until(page, (t) => t.gameOver && t.bestScore > 0, "game over with a best score", 90000);
   await s.stored(page);
+  // From the server, not the offline copy or the browser's cache, so that the program takes a while to come.
+  await page.setBypassServiceWorker(true);
+  await page.setCacheEnabled(false);
+  await page.evaluateOnNewDocument(keepTheFirstFramesState);
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2);
+  const [read, fetched] = await page.evaluate(() =>
+    ["match3-folder-read", "match3-wasm-fetched"].map((name) => performance.getEntriesByName(name)[0].startTime));
+  assert.ok(read < fetched, "the records were read before the program had come");
+  const first = await page.evaluate(() => window.firstFrameState);
+  assert.deepStrictEqual([first.scene, first.music, first.hearts], ["Menu", "OFF", 4], "the Menu's first frame shows them");
   const again = await s.until(page, (t) => t.scene === "Menu" && t.hearts !== null, "the Menu again");
   assert.strictEqual(again.music, "OFF");
   assert.strictEqual(again.hearts, 4);
   // The Game scene reads the best score as it starts.
   const next = await s.startGame(page);
   assert.strictEqual(next.bestScore, over.bestScore);
-}));
+}, { trickle: 40 }));
 
 test("hiding the page pauses the clock and stores the hearts", () => withGame(async ({ browser, server, page }) => {
   await s.startGame(page);

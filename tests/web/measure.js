@@ -115,8 +115,8 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
           return {
             "page in": performance.getEntriesByType("navigation")[0].responseEnd,
             "program's first byte": wasm && wasm.responseStart, "program fetched": at("match3-wasm-fetched"),
-            "compiled": at("match3-compiled"), "data fetched": data && data.responseEnd, "main": at("match3-boot"),
-            "storage open": at("match3-storage-open"), "scenes made": at("match3-started"), "first frame": at("match3-first-frame"),
+            "compiled": at("match3-compiled"), "data fetched": data && data.responseEnd, "main": at("match3-main"),
+            "folder read": at("match3-folder-read"), "storage open": at("match3-storage-open"), "scenes made": at("match3-started"), "first frame": at("match3-first-frame"),
           };
         }));
       });

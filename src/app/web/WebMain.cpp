@@ -15,6 +15,7 @@
 #include "app/WatchedGame.h"
 #include "backends/web/WebBackend.h"
 #include "backends/web/WebHost.h"
+#include "backends/web/WebLog.h"
 #include "backends/web/WebNetwork.h"
 #include "backends/web/WebStorage.h"
 #include "board/BoardManager.h"
@@ -160,6 +161,7 @@ EMSCRIPTEN_KEEPALIVE int match3_presents(int which) {
 }
 
 int main() {
+    web_log::WriteToConsole();
     // The page starts the game once its storage is ready; the runtime stays for its calls.
     EM_ASM({ Module.match3Boot(); });
     emscripten_exit_with_live_runtime();

@@ -89,14 +89,22 @@ void Picture::Stroke(const Shape& shape, float width, Rgba colour) {
 }
 
 std::vector<std::uint8_t> Picture::Bytes() const {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(pixels_.size() * 4);
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
+    std::vector<std::uint8_t> bytes(pixels_.size() * 4);
+    // Rounded half away from zero, as lround does, without a call for every channel (the
+    // backdrop alone has some 300,000): the fraction of a float from 0 to 255 is exact.
+    auto byte = [](float v) {
+        const float x = Clamp01(v) * 255.0f;
+        if (!(x > 0)) return std::uint8_t{0};
+        const int whole = static_cast<int>(x);
+        return static_cast<std::uint8_t>(whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+    };
+    std::uint8_t* out = bytes.data();
     for (const Rgba& p : pixels_) {
-        bytes.push_back(byte(p.r));
-        bytes.push_back(byte(p.g));
-        bytes.push_back(byte(p.b));
-        bytes.push_back(byte(p.a));
+        out[0] = byte(p.r);
+        out[1] = byte(p.g);
+        out[2] = byte(p.b);
+        out[3] = byte(p.a);
+        out += 4;
     }
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "engine/prefs/PreferenceStore.h"
 
 #include <climits>
+#include <ctime>
 #include <utility>
 
 #include "engine/Log.h"
@@ -82,6 +83,18 @@ const storage::Layout kLayout{
     "Preference store",
     "settings and records",
 };
+
+// Copies of a value the game could not read, kept for each key before it is written over.
+constexpr std::size_t kUnreadableKept = 5;
+
+#if defined(__EMSCRIPTEN__)
+// Those copies on the web, in a store file of their own: one row per key and value.
+constexpr const char* kUnreadableFileName = "prefs-unreadable.store";
+const storage::Layout kUnreadableLayout{
+    "unreadable", "", "key, type, value, reason, kept_at", "key,value", "", "a store of unreadable values", "Preference store",
+    "copies of unreadable values",
+};
+#endif
 
 // A row as stored: a row whose type is not one of ours, or whose value does not match its
 // type, is reported, not guessed at. Returns the reason when the row is malformed.
@@ -192,10 +205,7 @@ public:
     bool StartedAfresh() const override { return file_.StartedAfresh(); }
 
 #if !defined(__EMSCRIPTEN__)
-    // The web's file holds the prefs table alone: there the text is not kept.
     bool KeepUnreadable(const std::string& key, const std::string& why) override {
-        // Copies of a value the game could not read, kept for each key before it is written over.
-        constexpr int kUnreadableKept = 5;
         ThrowIfFaulted();
         if (!file_.Writable()) return false;
         bool kept = false;
@@ -215,7 +225,7 @@ public:
                     db.Prepare("DELETE FROM unreadable WHERE key = ?1 AND rowid NOT IN "
                                "(SELECT rowid FROM unreadable WHERE key = ?1 ORDER BY rowid DESC LIMIT ?2)")
                         .Bind(1, key)
-                        .Bind(2, std::int64_t{kUnreadableKept})
+                        .Bind(2, static_cast<std::int64_t>(kUnreadableKept))
                         .Step();
                     gone = sqlite3_changes(db.handle());
                     sqlite::Statement found = db.Prepare(
@@ -226,15 +236,76 @@ public:
         } catch (const storage::CommitError& e) {
             throw StoreError("preference store " + std::string(e.what()));
         }
-        if (gone > 0)
-            Log::Info("Preference store: the table \"unreadable\" keeps the newest " + std::to_string(kUnreadableKept) + " values of \"" + key +
-                      "\"; removed " + std::to_string(gone) + " older");
+        SayUnreadableRemoved(key, gone);
         return kept;
     }
-
+#else
+    // The web's store file holds the prefs table alone: the copies go into a store file of
+    // their own beside it, one copy of a value, the newest few of a key.
+    bool KeepUnreadable(const std::string& key, const std::string& why) override {
+        ThrowIfFaulted();
+        if (!file_.Writable()) return false;
+        const std::optional<storage::Row> stored = StoredRow(key);
+        if (!stored) return false;
+        storage::StoreFile copies =
+            storage::StoreFile::Open(file_.File().parent_path() / kUnreadableFileName, kUnreadableLayout, storage::StoreFile::Use::Game);
+        if (!copies.Writable()) return false;
+        std::vector<storage::Row> ofKey;  // oldest first
+        bool there = false;
+        for (const storage::Row& row : copies.Rows())
+            if (row[0] == (*stored)[0]) {
+                ofKey.push_back(row);
+                there = there || row[2] == (*stored)[2];
+            }
+        if (!there) ofKey.push_back({(*stored)[0], (*stored)[1], (*stored)[2], storage::Value::Text(why), storage::Value::Text(UtcNow())});
+        const std::size_t gone = ofKey.size() > kUnreadableKept ? ofKey.size() - kUnreadableKept : 0;
+        auto change = [&](storage::RowWriter& rows) {
+            if (!there) rows.Put(ofKey.back());
+            for (std::size_t k = 0; k < gone; ++k) rows.Erase({ofKey[k][0], ofKey[k][2]});
+        };
+        try {
+            copies.Commit(change, [&](storage::RowWriter& rows) {
+                for (const storage::Row& row : copies.Rows()) rows.Put(row);
+                change(rows);
+            });
+        } catch (const storage::CommitError& e) {
+            throw StoreError("preference store " + std::string(e.what()));
+        }
+        SayUnreadableRemoved(key, static_cast<int>(gone));
+        return true;
+    }
 #endif
 
 private:
+    static void SayUnreadableRemoved(const std::string& key, int gone) {
+        if (gone > 0)
+            Log::Info("Preference store: the table \"unreadable\" keeps the newest " + std::to_string(kUnreadableKept) + " values of \"" + key +
+                      "\"; removed " + std::to_string(gone) + " older");
+    }
+
+#if defined(__EMSCRIPTEN__)
+    // The key's row as the file holds it: as flushed, or as found when it could not be read.
+    std::optional<storage::Row> StoredRow(const std::string& key) const {
+        if (auto it = stored_.find(key); it != stored_.end()) {
+            storage::Row row;
+            Write(row, key, it->second);
+            return row;
+        }
+        if (malformed_.count(key) != 0)
+            for (const storage::Row& row : file_.Rows())
+                if (row[0].bytes == key) return row;
+        return std::nullopt;
+    }
+    static std::string UtcNow() {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+#endif
+
     void WritePending(storage::RowWriter& rows) {
         if (wiped_) rows.EraseAll();
         for (const auto& [key, value] : pending_) Write(rows, key, value);
@@ -250,10 +321,18 @@ private:
     }
 
     static void Write(storage::RowWriter& rows, const std::string& key, const std::optional<Value>& value) {
-        if (!value) rows.Erase({storage::Value::Text(key)});
-        else if (const auto* n = std::get_if<std::int32_t>(&*value))
-            rows.Put({storage::Value::Text(key), storage::Value::Text("int"), storage::Value::Integer(*n)});
-        else rows.Put({storage::Value::Text(key), storage::Value::Text("string"), storage::Value::Text(std::get<std::string>(*value))});
+        if (!value) {
+            rows.Erase({storage::Value::Text(key)});
+            return;
+        }
+        storage::Row row;
+        Write(row, key, *value);
+        rows.Put(row);
+    }
+    static void Write(storage::Row& row, const std::string& key, const Value& value) {
+        if (const auto* n = std::get_if<std::int32_t>(&value))
+            row = {storage::Value::Text(key), storage::Value::Text("int"), storage::Value::Integer(*n)};
+        else row = {storage::Value::Text(key), storage::Value::Text("string"), storage::Value::Text(std::get<std::string>(value))};
     }
 
     // The flushed writes become what the file holds.

@@ -14,6 +14,7 @@
 #include "engine/sqlite/Database.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/KeptCopies.h"
+#include "engine/storage/StoreFileParts.h"
 #include "engine/storage/WalCheck.h"
 
 namespace storage {
@@ -25,10 +26,6 @@ constexpr const char* kApplicationId = "1832022884";  // 0x6D32F064
 constexpr int kAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(150);
 
-std::function<void()>& CommitHook() {
-    static auto* hook = new std::function<void()>;
-    return *hook;
-}
 std::function<void(int)>& ReadFault() {
     static auto* fault = new std::function<void(int)>;
     return *fault;
@@ -42,12 +39,6 @@ struct Checked {
     std::vector<Row> rows;
     std::string reason;
 };
-
-std::string Quoted(const std::vector<std::filesystem::path>& names) {
-    std::string text;
-    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name.filename().string();
-    return text;
-}
 
 bool FolderWritable(const std::filesystem::path& file, std::string& why) {
     if (::access(file.parent_path().c_str(), W_OK) == 0) return true;
@@ -126,8 +117,10 @@ void SetUpForWriting(sqlite::Connection& db, const Layout& layout, const std::st
     if (id == "0") db.Exec(std::string("PRAGMA application_id = ") + kApplicationId);
 }
 
-// Looks at the file before anything is written into it, and reads its rows.
-Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere, int attempt) {
+// Looks at the file before anything is written into it, and reads its rows. A file this open
+// has just made (`madeNow`) is ours, whole and of our layout: only what writing needs is done.
+Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere, int attempt,
+              bool madeNow = false) {
     Checked out;
     auto verdict = [&](Verdict v, std::string reason) {
         out.db.Close();
@@ -149,6 +142,11 @@ Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile
         sqlite3_busy_timeout(out.db.handle(), 1000);
         // SQLite quietly opens a file it may not write read-only; every save would then fail.
         if (!reading && sqlite3_db_readonly(out.db.handle(), "main") == 1) return verdict(Verdict::ReadOnly, "it is read-only");
+        if (madeNow) {
+            SetUpForWriting(out.db, layout, kApplicationId);
+            out.verdict = Verdict::Ready;
+            return out;
+        }
         if (!logThere)
             if (std::string problem = LengthProblem(out.db, static_cast<std::uintmax_t>(info.st_size)); !problem.empty())
                 return verdict(Verdict::Damaged, problem);
@@ -174,9 +172,10 @@ Checked Check(const std::filesystem::path& file, const Layout& layout, StoreFile
     return out;
 }
 
-Checked CheckWithRetries(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere) {
+Checked CheckWithRetries(const std::filesystem::path& file, const Layout& layout, StoreFile::Use use, bool logThere,
+                         bool madeNow = false) {
     for (int attempt = 1;; ++attempt) {
-        Checked checked = Check(file, layout, use, logThere, attempt);
+        Checked checked = Check(file, layout, use, logThere, attempt, madeNow);
         if (checked.verdict != Verdict::Unusable || attempt == kAttempts) return checked;
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -258,12 +257,6 @@ bool LogIsThere(const std::filesystem::path& file) {
     return !ec && size > 0;
 }
 
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(info.st_dev, info.st_ino);
-}
-
 // A file, or a side file, that is a device, a folder or a link to one: SQLite would create
 // files next to a device or fail on every write without saying which file is in the way.
 std::string NotAFile(const std::filesystem::path& file, bool& exists) {
@@ -336,21 +329,19 @@ struct StoreFile::Backing {
     }
 };
 
+// Here, where a backing is a whole type.
 StoreFile::StoreFile(std::filesystem::path file, const Layout& layout) : file_(std::move(file)), layout_(&layout) {}
 StoreFile::StoreFile(StoreFile&&) noexcept = default;
 StoreFile& StoreFile::operator=(StoreFile&&) noexcept = default;
 StoreFile::~StoreFile() = default;
 
-StoreFile StoreFile::InMemory(const Layout& layout) { return StoreFile({}, layout); }
-
-void StoreFile::SetCommitHook(std::function<void()> hook) { CommitHook() = std::move(hook); }
 void StoreFile::SetReadFaultForTests(std::function<void(int)> fault) { ReadFault() = std::move(fault); }
 
 sqlite::Connection& StoreFile::Connection() { return backing_->db; }
 
 void StoreFile::Adopt(std::unique_ptr<Backing> backing) {
     backing_ = std::move(backing);
-    identity_ = IdentityOf(file_);
+    identity_ = parts::IdentityOf(file_);
     present_ = true;
 }
 
@@ -361,18 +352,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     auto refuse = [&](const std::string& why) { return StoreFileError(why); };
 
     std::string lockProblem;
-    if (use != Use::Read) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) {
-            if (use == Use::Change) throw refuse("cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + ")");
-            Log::Error(name + ": cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + "); " + lost);
-            return store;
-        }
-        FolderLock::Result taken = FolderLock::Result::Failed;
-        store.lock_ = FolderLock::Hold(file.parent_path(), taken, lockProblem);
-        if (!store.lock_ && use == Use::Change) throw refuse(lockProblem);
-    }
+    if (!store.TakeFolder(use, lockProblem)) return store;
     bool exists = false;
     if (std::string problem = NotAFile(file, exists); !problem.empty()) {
         if (use != Use::Game) throw refuse("cannot use " + file.string() + " (" + problem + ")");
@@ -389,6 +369,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
         store.present_ = read.verdict == Verdict::Ready;
         return store;
     }
+    const bool madeNow = !exists;
     if (!exists) {
         if (use == Use::Read) return store;
         if (std::string problem = MakeFresh(file, layout, {}); !problem.empty()) {
@@ -409,10 +390,10 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
                        "); the newest changes in it may be lost. " +
                        (kept.name.empty() ? "The file and its log could not be kept aside"
                                           : "Kept the file and its log as found as " + kept.name.string()));
-            if (!kept.gone.empty()) Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
+            parts::SayCopiesRemoved(name, kept);
         }
 
-    Checked checked = CheckWithRetries(file, layout, use, logThere);
+    Checked checked = CheckWithRetries(file, layout, use, logThere, madeNow);
     switch (checked.verdict) {
         case Verdict::Ready:
             store.rows_ = std::move(checked.rows);
@@ -468,10 +449,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     store.rows_ = std::move(fresh.rows);
     store.Adopt(std::make_unique<Backing>(std::move(fresh.db), layout));
     store.startedAfresh_ = damaged;
-    Log::Error(name + ": " + what + "; kept it as " + kept.name.string() + " and started a new one" +
-               (damaged ? ", carrying over the " + std::to_string(store.rows_.size()) + " rows that could be read" : ""));
-    if (!kept.gone.empty())
-        Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
+    parts::SayStartedAfresh(name, what, kept, damaged, store.rows_.size());
     return store;
 }
 
@@ -479,14 +457,14 @@ bool StoreFile::Commit(const Writer& write, const Writer& writeAll) {
     if (!backing_) return false;
     // SQLite would go on writing into a file removed under it (the folder deleted while the
     // game runs), and everything would be gone at exit.
-    if (IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
+    if (parts::IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
     try {
         backing_->Transaction(write);
     } catch (const sqlite::Error& e) {
         if (!e.Damage()) throw CommitError(e.what());
         return MakeAgain(std::string("was found damaged while the game ran (") + e.what() + ")", true, writeAll);
     }
-    if (CommitHook()) CommitHook()();
+    parts::RunCommitHook();
     return true;
 }
 
@@ -531,9 +509,8 @@ bool StoreFile::MakeAgain(const std::string& why, bool damaged, const Writer& wr
     const std::string line = name + ": " + file_.string() + " " + why + "; ";
     if (damaged) Log::Error(line + "kept it as " + kept.name.string() + " and started a new one with everything read so far");
     else Log::Warning(line + "made it again with everything saved so far");
-    if (!kept.gone.empty())
-        Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
-    if (CommitHook()) CommitHook()();
+    parts::SayCopiesRemoved(name, kept);
+    parts::RunCommitHook();
     return true;
 }
 

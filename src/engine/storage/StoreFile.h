@@ -105,6 +105,9 @@ private:
 
     StoreFile(std::filesystem::path file, const Layout& layout);
     void Adopt(std::unique_ptr<Backing> backing);
+    // The data folder made and its lock taken, for a store that writes (without the lock it
+    // only reads). False when the folder cannot be made: said, or thrown for a support command.
+    bool TakeFolder(Use use, std::string& lockProblem);
     bool MakeAgain(const std::string& why, bool damaged, const Writer& writeAll);
 
     std::filesystem::path file_;

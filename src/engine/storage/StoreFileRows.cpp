@@ -2,6 +2,8 @@
 // held in memory while the store is open and written whole at every commit, under a temporary
 // name renamed into place, so that the file is always the old one or the new one, whole. The
 // page copies the folder to the browser's storage after each commit, whole files at a time.
+#include "engine/storage/StoreFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,28 +16,11 @@
 #include "engine/storage/KeptCopies.h"
 #include "engine/storage/RowFile.h"
 #include "engine/storage/SqliteFileReader.h"
-#include "engine/storage/StoreFile.h"
+#include "engine/storage/StoreFileParts.h"
 #include "engine/storage/WholeFile.h"
 
 namespace storage {
 namespace {
-
-std::function<void()>& CommitHook() {
-    static auto* hook = new std::function<void()>;
-    return *hook;
-}
-
-std::string Quoted(const std::vector<std::filesystem::path>& names) {
-    std::string text;
-    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name.filename().string();
-    return text;
-}
-
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(info.st_dev, info.st_ino);
-}
 
 // Written whole under a temporary name and renamed into place. Returns why not, or "".
 std::string WriteRows(const std::filesystem::path& file, const Layout& layout, const std::vector<Row>& rows) {
@@ -99,19 +84,17 @@ struct StoreFile::Backing {
     Table table;
 };
 
+// Here, where a backing is a whole type.
 StoreFile::StoreFile(std::filesystem::path file, const Layout& layout) : file_(std::move(file)), layout_(&layout) {}
 StoreFile::StoreFile(StoreFile&&) noexcept = default;
 StoreFile& StoreFile::operator=(StoreFile&&) noexcept = default;
 StoreFile::~StoreFile() = default;
 
-StoreFile StoreFile::InMemory(const Layout& layout) { return StoreFile({}, layout); }
-
-void StoreFile::SetCommitHook(std::function<void()> hook) { CommitHook() = std::move(hook); }
 void StoreFile::SetReadFaultForTests(std::function<void(int)>) {}
 
 void StoreFile::Adopt(std::unique_ptr<Backing> backing) {
     backing_ = std::move(backing);
-    identity_ = IdentityOf(file_);
+    identity_ = parts::IdentityOf(file_);
     present_ = true;
 }
 
@@ -122,18 +105,7 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     auto refuse = [&](const std::string& why) { return StoreFileError(why); };
 
     std::string lockProblem;
-    if (use != Use::Read) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) {
-            if (use == Use::Change) throw refuse("cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + ")");
-            Log::Error(name + ": cannot create the data folder " + file.parent_path().string() + " (" + ec.message() + "); " + lost);
-            return store;
-        }
-        FolderLock::Result taken = FolderLock::Result::Failed;
-        store.lock_ = FolderLock::Hold(file.parent_path(), taken, lockProblem);
-        if (!store.lock_ && use == Use::Change) throw refuse(lockProblem);
-    }
+    if (!store.TakeFolder(use, lockProblem)) return store;
     struct stat info {};
     const bool exists = ::stat(file.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
@@ -202,23 +174,20 @@ StoreFile StoreFile::Open(const std::filesystem::path& file, const Layout& layou
     store.rows_ = carried;
     store.Adopt(std::make_unique<Backing>(layout, carried));
     store.startedAfresh_ = damaged;
-    Log::Error(name + ": " + what + "; kept it as " + kept.name.string() + " and started a new one" +
-               (damaged ? ", carrying over the " + std::to_string(carried.size()) + " rows that could be read" : ""));
-    if (!kept.gone.empty())
-        Log::Info(name + ": removed the oldest copies kept aside, keeping the newest " + std::to_string(kCopiesKept) + ": " + Quoted(kept.gone));
+    parts::SayStartedAfresh(name, what, kept, damaged, carried.size());
     return store;
 }
 
 bool StoreFile::Commit(const Writer& write, const Writer& writeAll) {
     if (!backing_) return false;
-    if (IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
+    if (parts::IdentityOf(file_) != identity_) return MakeAgain("was removed while the game ran", false, writeAll);
     Table next = backing_->table;
     write(next);
     if (std::string problem = WriteRows(file_, *layout_, next.Rows()); !problem.empty())
         throw CommitError("cannot write " + file_.string() + ": " + problem);
     backing_->table = std::move(next);
-    identity_ = IdentityOf(file_);
-    if (CommitHook()) CommitHook()();
+    identity_ = parts::IdentityOf(file_);
+    parts::RunCommitHook();
     return true;
 }
 
@@ -245,7 +214,7 @@ bool StoreFile::MakeAgain(const std::string& why, bool, const Writer& writeAll) 
     }
     Adopt(std::move(backing));
     Log::Warning(name + ": " + file_.string() + " " + why + "; made it again with everything saved so far");
-    if (CommitHook()) CommitHook()();
+    parts::RunCommitHook();
     return true;
 }
 

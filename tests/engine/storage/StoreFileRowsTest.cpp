@@ -182,3 +182,27 @@ TEST(WebStoreFile, AnEarlierBuildsSqliteFilesAreCarriedOverOnceAndLeftAsTheyAre)
     EXPECT_NE(said.lines[0].text.find("not a whole number of 4096-byte pages"), std::string::npos) << said.lines[0].text;
     EXPECT_EQ(ReadFile(broken.path() / "prefs.db"), earlier.substr(0, 5000));
 }
+
+// A value the game cannot read is copied aside before it is written over, as on the desktop.
+TEST(WebStoreFile, TheUnreadableValuesOfAKeyAreKeptInAFileOfTheirOwnTheNewestFive) {
+    TempFolder folder;
+    for (int run = 0; run < 8; ++run) {
+        auto store = PreferenceStore::OpenFolder(folder.path());
+        store->SetString("HiScoreData", "not a pack " + std::to_string(run));
+        store->Flush();
+        LogCapture log;
+        EXPECT_TRUE(store->KeepUnreadable("HiScoreData", "unreadable"));
+        EXPECT_TRUE(store->KeepUnreadable("HiScoreData", "unreadable")) << "a copy of the same value once";
+        if (run >= 5) {
+            ASSERT_EQ(log.lines.size(), 1u) << Lines(log);
+            EXPECT_NE(log.lines[0].text.find("keeps the newest 5"), std::string::npos) << log.lines[0].text;
+        }
+    }
+    const storage::Layout layout{"unreadable", "", "key, type, value, reason, kept_at", "key,value", "", "", "", ""};
+    const storage::DecodedRows kept = storage::DecodeRows(ReadFile(folder.path() / "prefs-unreadable.store"), layout);
+    ASSERT_EQ(kept.verdict, storage::DecodedRows::Verdict::Whole) << kept.reason;
+    std::vector<std::string> values;
+    for (const storage::Row& row : kept.rows) values.push_back(row[2].bytes);
+    EXPECT_EQ(values, (std::vector<std::string>{"not a pack 3", "not a pack 4", "not a pack 5", "not a pack 6", "not a pack 7"}));
+    EXPECT_EQ(kept.rows[0][3].bytes, "unreadable");
+}

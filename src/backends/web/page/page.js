@@ -430,18 +430,69 @@
       storeLocalEntry(path, entry, callback);
     };
   }
-  function openStorage(then) {
+  // The data folder, read out of IndexedDB as soon as this tab holds the game (while the
+  // program is still downloading, as a rule): the same database, records and order as the
+  // file system's own first copy, which would otherwise read them only once the program runs.
+  const kFolder = "/data";
+  function readFolderAhead() {
+    return new Promise((resolve) => {
+      let request;
+      try {
+        if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("no IndexedDB");
+        request = indexedDB.open(kFolder, IDBFS.DB_VERSION);
+      } catch (error) {
+        resolve({ error });
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const transaction = request.transaction;
+        const files = request.result.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
+          ? transaction.objectStore(IDBFS.DB_STORE_NAME) : request.result.createObjectStore(IDBFS.DB_STORE_NAME);
+        if (!files.indexNames.contains("timestamp")) files.createIndex("timestamp", "timestamp", { unique: false });
+      };
+      request.onerror = (event) => {
+        event.preventDefault();
+        resolve({ error: request.error });
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        try {
+          // What the file system's copy reads: the records its index of times holds.
+          const byTime = db.transaction([IDBFS.DB_STORE_NAME], "readonly").objectStore(IDBFS.DB_STORE_NAME).index("timestamp");
+          const paths = byTime.getAllKeys(), records = byTime.getAll();
+          records.onsuccess = () => {
+            performance.mark("match3-folder-read");
+            resolve({ db, paths: paths.result, records: records.result });
+          };
+          records.onerror = (event) => {
+            event.preventDefault();
+            resolve({ error: records.error });
+          };
+        } catch (error) {
+          resolve({ error });
+        }
+      };
+    });
+  }
+  function openStorage(folder, then) {
     try {
-      if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("no IndexedDB");
+      if (folder.error) throw folder.error;
       hearAborts();
       passOverStrayRecords();
-      FS.mkdir("/data");
-      FS.mount(IDBFS, {}, "/data");
+      FS.mkdir(kFolder);
+      FS.mount(IDBFS, {}, kFolder);
+      // The file system's later copies use the connection the folder was read through.
+      IDBFS.dbs[kFolder] = folder.db;
+      // Folders before the files in them, as the file system's own copy writes them.
+      const order = folder.paths.map((path, i) => i).sort((a, b) => (folder.paths[a] < folder.paths[b] ? -1 : 1));
+      for (const i of order) {
+        IDBFS.storeLocalEntry(folder.paths[i], folder.records[i], (error) => { if (error) throw error; });
+      }
     } catch (error) {
       then(false, error);
       return;
     }
-    FS.syncfs(true, (error) => then(!error, error));
+    then(true);
   }
 
   // Size: the viewport at the screen's pixel density, at most 2 pixels a point: at 3 the
@@ -724,11 +775,28 @@
     if (box) box.style.display = "none";
   }
 
-  Module.match3Boot = () => holdTheGame(boot);
-  function boot() {
+  // What the start needs besides the program is under way as this script runs, while the
+  // program still downloads: the sound's context (made suspended) and, once this tab holds the
+  // game, the data folder. The game starts when the program's main and those have all come.
+  let folderRead = null, mainReached = false, booted = false;
+  function bootWhenReady() {
+    if (booted || !mainReached || !folderRead) return;
+    booted = true;
+    boot(folderRead);
+  }
+  setTimeout(() => Module.match3Audio.create(), 0);
+  holdTheGame(() => readFolderAhead().then((folder) => {
+    folderRead = folder;
+    bootWhenReady();
+  }));
+  Module.match3Boot = () => {
+    performance.mark("match3-main");
+    mainReached = true;
+    bootWhenReady();
+  };
+  function boot(folder) {
     Module.match3Audio.create();
-    performance.mark("match3-boot");
-    openStorage((kept, error) => {
+    openStorage(folder, (kept, error) => {
       performance.mark("match3-storage-open");
       Module.match3Storage.kept = kept;
       const size = cssSize();
