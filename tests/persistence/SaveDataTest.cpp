@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#if !defined(__EMSCRIPTEN__)
-#include <sqlite3.h>
-#endif
 
 #include <functional>
 
@@ -9,12 +6,18 @@
 #include "persistence/SaveData.h"
 #include "persistence/TestSupport.h"
 #include "persistence/zWrenDataPackString.h"
+#if !defined(__EMSCRIPTEN__)
+#include "support/Sql.h"
+#endif
 
 using testsupport::ActiveStore;
 using testsupport::EnvVar;
 using testsupport::FakeClock;
 using testsupport::LogCapture;
 using testsupport::LogLine;
+#if !defined(__EMSCRIPTEN__)
+using testsupport::Sql;
+#endif
 using testsupport::TempFolder;
 
 namespace {
@@ -28,15 +31,6 @@ std::string Base64Of(const std::string& text) {
     return TextCodec::Base64Encode(TextCodec::Utf8ToUtf16LE(text));
 }
 
-#if !defined(__EMSCRIPTEN__)
-// Another program's SQL on the desktop's SQLite file.
-void Sql(const std::filesystem::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-#endif
 }  // namespace
 
 class SaveDataTest : public ::testing::Test {

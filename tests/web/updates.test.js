@@ -88,7 +88,8 @@ test("a new build takes over on the next visits without a mix of the two builds'
 });
 
 // The data folder's records as the page keeps them in IndexedDB, read or changed from a page
-// of the game's origin that does not run the game.
+// of the game's origin that does not run the game. A change gives a record new contents (text,
+// or an array of bytes), and with `to` moves it to another path.
 function records(page, change) {
   return page.evaluate((change) => new Promise((resolve, reject) => {
     const open = indexedDB.open("/data");
@@ -102,9 +103,10 @@ function records(page, change) {
           const entry = store.get(change.path);
           entry.onsuccess = () => {
             const value = entry.result;
-            value.contents = new TextEncoder().encode(change.contents);
+            value.contents = typeof change.contents === "string" ? new TextEncoder().encode(change.contents) : new Uint8Array(change.contents);
             value.timestamp = new Date();
-            store.put(value, change.path).onsuccess = () => { db.close(); resolve(keys.result); };
+            if (change.to) store.delete(change.path);
+            store.put(value, change.to || change.path).onsuccess = () => { db.close(); resolve(keys.result); };
           };
         } else {
           db.close();
@@ -159,22 +161,7 @@ test("a player of an earlier build starts with the best score, hearts and settin
     const aside = await browser.newPage();
     await aside.goto(server.url + "manifest.webmanifest");
     const earlier = Array.from(fs.readFileSync(path.resolve(__dirname, "../data/stores/earlier-web-prefs.db")));
-    await aside.evaluate((earlier) => new Promise((resolve, reject) => {
-      const open = indexedDB.open("/data");
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        const transaction = db.transaction(["FILE_DATA"], "readwrite");
-        const files = transaction.objectStore("FILE_DATA");
-        const current = files.get("/data/prefs.store");
-        current.onsuccess = () => {
-          files.delete("/data/prefs.store");
-          files.put({ ...current.result, contents: new Uint8Array(earlier), timestamp: new Date() }, "/data/prefs.db");
-        };
-        transaction.oncomplete = () => { db.close(); resolve(); };
-        transaction.onerror = () => reject(transaction.error);
-      };
-    }), earlier);
+    await records(aside, { path: "/data/prefs.store", to: "/data/prefs.db", contents: earlier });
     await aside.close();
 
     const page = await s.open(browser, server.url);

@@ -10,23 +10,14 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/storage/WholeFile.h"
 #include "persistence/TestSupport.h"
+#include "support/Sql.h"
 
 using storage::Row;
 using storage::Value;
+using testsupport::Sql;
 using testsupport::TempFolder;
 
 namespace {
-
-void Sql(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 // Each of the record format's integer sizes, at its edges.
 const std::int64_t kIntegers[] = {0, 1, -1, 127, -128, 32767, -32768, 8388607, -8388608, INT32_MAX, INT32_MIN,

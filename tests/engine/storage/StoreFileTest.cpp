@@ -13,10 +13,12 @@
 #include "engine/sqlite/Database.h"
 #include "engine/storage/FolderLock.h"
 #include "persistence/TestSupport.h"
+#include "support/Sql.h"
 #include "support/OtherGame.h"
 #include "support/StoreDamage.h"
 
 using testsupport::LogCapture;
+using testsupport::Sql;
 using testsupport::TempFolder;
 using Values = std::map<std::string, PreferenceStore::Value>;
 
@@ -47,17 +49,6 @@ std::vector<std::filesystem::path> KeptCopies(const std::filesystem::path& folde
     for (const auto& name : Names(folder))
         if (name.rfind("prefs.db.", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm") && name != "prefs.db.new") kept.push_back(folder / name);
     return kept;
-}
-
-void Sql(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
 const Values kRecords{{"best", 41992}, {"hearts", 3}, {"name", std::string("kept")}, {"music", std::string("OFF")}};
