@@ -4,7 +4,7 @@
 // spans the width (about 11 mm, a little over the 44 points phones' guidelines ask for).
 // A control whose picture is smaller takes presses on this much round its centre.
 inline constexpr float kThumbTarget = 180;
-// The same in the wide layout (1400 high), which spans a phone on its side by its height:
-// a little more, as the layout's units are smaller there (45 CSS pixels on a phone 390
-// points high once its home indicator and banner are kept free).
-inline constexpr float kWideThumbTarget = 207;
+// The same in the wide layout (1380 high), which spans a phone on its side by its height:
+// more, as the layout's units are smaller there (45 CSS pixels on a phone 320 points high
+// once its banner's band is kept free).
+inline constexpr float kWideThumbTarget = 230;

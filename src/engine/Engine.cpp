@@ -99,6 +99,11 @@ float Engine::CanvasScale() const {
     return scaler->ScaleFor(area.size.x, area.size.y);
 }
 
+float Engine::MinimumHitSize() const {
+    const CanvasScaler* scaler = ActiveScaler();
+    return scaler ? scaler->minimumHitSize : 0.0f;
+}
+
 Vec2 Engine::ScreenToCanvas(Vec2 screen) const { return (screen - LayoutArea().centre) / CanvasScale(); }
 
 Vec2 Engine::CanvasToScreen(Vec2 canvas) const { return canvas * CanvasScale() + LayoutArea().centre; }

@@ -121,6 +121,8 @@ public:
     ScreenArea LayoutArea() const;
     // Pixels per canvas unit, from the active canvas scaler (1 when there is none).
     float CanvasScale() const;
+    // The least size of a button's target, in canvas units, from the active canvas scaler.
+    float MinimumHitSize() const;
     // Everything the layout areas and the canvas's scale are worked out from: while these are
     // equal, so is every one of them (cheaper to compare each frame than to work them out).
     struct LayoutInputs {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "board/BoardManager.h"
-#include "common/TouchTargets.h"
 #include "board/MoveHint.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -52,7 +51,6 @@ SceneObject& AddButton(Scene& scene, SceneObject& parent, const std::string& nam
     auto& label = object.Add<TextLabel>();
     label.text = caption;
     auto& button = object.Add<AnimatedButton>();
-    button.minimumHitSize = {kThumbTarget, kThumbTarget};
     button.onClick.Add([action] { (GameManager::Instance()->*action)(); });
     return object;
 }

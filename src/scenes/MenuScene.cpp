@@ -96,19 +96,25 @@ void BuildMenuScene(Scene& scene) {
 
     BuildItemPopup(scene, canvas, item);
     BuildFader(scene, canvas, shell);
-    // On a screen wider than tall: the title, logos and hearts on the left, what is pressed on
-    // the right, the leaderboard and more apps in the lower corners, exit in the upper one.
-    FinishCanvas(canvas, {{"Title", {-500, 440, 0}},
-                          {"LiteLogo", {-500, 200, 0}},
-                          {"RLogo", {-500, 200, 0}},
-                          {"Hearts", {-500, -100, 0}},
-                          {"PlayButton", {290, 330, 0}},
-                          {"DailyButton", {730, 330, 0}},
-                          {"DailyNote", {730, 225, 0}},
-                          {"MixItem", {500, 80, 0}},
-                          {"Switches", {500, -450, 0}},
-                          {"LeaderboardButton", {-850, -560, 0}},
-                          {"MenuLeaderboardButton", {-850, -560, 0}},
-                          {"MoreAppsButton", {850, -560, 0}},
-                          {"ExitButton", {880, 580, 0}}});
+    // On a screen wider than tall, two columns: the title, logos and hearts on the left, with
+    // the leaderboard and more apps under them; the play buttons and the item on the right,
+    // with the switches under them; exit in the upper corner. The two rows of round buttons
+    // end both columns at one height, well above the banner's band, which lies alone under
+    // the whole layout as it does on a tall screen (in the lower corners, beside it, they read
+    // as a row the banner belongs to).
+    constexpr float kLowRowY = -430;
+    FinishCanvas(canvas, {{"Title", {-500, 400, 0}},
+                          {"LiteLogo", {-500, 170, 0}},
+                          {"RLogo", {-500, 170, 0}},
+                          {"Hearts", {-500, -80, 0}},
+                          {"LeaderboardButton", {-650, kLowRowY, 0}},
+                          {"MenuLeaderboardButton", {-650, kLowRowY, 0}},
+                          {"MoreAppsButton", {-350, kLowRowY, 0}},
+                          {"PlayButton", {290, 290, 0}},
+                          {"DailyButton", {730, 290, 0}},
+                          {"DailyNote", {730, 185, 0}},
+                          {"MixItem", {500, 20, 0}},
+                          // The shell puts the two 150 either side and 250 above this.
+                          {"Switches", {500, kLowRowY - 250, 0}},
+                          {"ExitButton", {880, 570, 0}}});
 }

@@ -62,9 +62,7 @@ AnimatedButton& BuildButton(Scene& scene, const std::string& name, SceneObject& 
     object.localPosition = position;
     object.Add<LayoutRect>().size = size;
     object.Add<UiImage>().sprite = Sprite::Named(sprite);
-    auto& button = object.Add<AnimatedButton>();
-    button.minimumHitSize = {kThumbTarget, kThumbTarget};
-    return button;
+    return object.Add<AnimatedButton>();
 }
 
 void BuildLabel(Scene& scene, const std::string& name, SceneObject& parent, Vec3 position, const std::string& text,
@@ -170,9 +168,11 @@ void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide) {
         }
     }
     // Before the CanvasManager, which decides on the reference shape this leaves.
+    auto& scaler = *canvas.Find<CanvasScaler>();
+    scaler.minimumHitSize = kThumbTarget;
     auto& layout = canvas.Add<WideLayout>();
     layout.wideReference = kWideReference;
-    layout.wideHitScale = kWideThumbTarget / kThumbTarget;
+    layout.wideMinimumHitSize = kWideThumbTarget;
     for (const WidePlace& place : wide) {
         if (SceneObject* object = canvas.GetScene().FindObject(place.name))
             layout.Place(*object, place.at, place.scale);
@@ -180,7 +180,7 @@ void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide) {
             Log::Error(std::string("the wide layout names no object of the scene: ") + place.name);
     }
     auto& manager = canvas.Add<CanvasManager>();
-    manager.cvScaler = canvas.Find<CanvasScaler>();
+    manager.cvScaler = &scaler;
 }
 
 }  // namespace shellparts

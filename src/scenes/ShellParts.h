@@ -46,8 +46,10 @@ struct WidePlace {
 };
 // The popup and then the fader draw over everything else on the canvas (and take presses
 // first); the canvas keeps its layout whole on any screen, rearranged on a wide one into a
-// layout of the shape kWideReference with the objects placed as `wide` says.
-inline constexpr Vec2 kWideReference{2000, 1400};
+// layout of the shape kWideReference with the objects placed as `wide` says. Its height is
+// little more than the Game scene's board needs (its tiles and its rectangle reach 685 above
+// and below the centre), so that the tiles are as large as the height allows.
+inline constexpr Vec2 kWideReference{2000, 1380};
 void FinishCanvas(SceneObject& canvas, std::initializer_list<WidePlace> wide);
 
 }  // namespace shellparts

@@ -15,16 +15,10 @@ void WideLayout::OnCreate() {
 bool WideLayout::ScreenIsWide() { return Screen::LayoutWidth() > Screen::LayoutHeight(); }
 
 void WideLayout::OnStart() {
-    if (cvScaler) tallReference_ = cvScaler->referenceResolution;
+    if (cvScaler) tallReference_ = cvScaler->referenceResolution, tallMinimumHitSize_ = cvScaler->minimumHitSize;
     // Where the scene built them, as they stand now.
     for (Placement& p : placements_)
         if (SceneObject* object = p.object.Get()) p.tall = object->localPosition, p.tallScale = object->localScale;
-    for (const auto& object : Object().GetScene().Objects()) {
-        const SceneObject* root = object.get();
-        while (root->Parent()) root = root->Parent();
-        if (root != &Object() || object->IsDestroyed()) continue;
-        if (Button* button = object->Find<Button>()) targets_.push_back({button, button->minimumHitSize});
-    }
     wide_ = ScreenIsWide();
     if (wide_) Apply();
 }
@@ -36,9 +30,10 @@ void WideLayout::OnFrame() {
 }
 
 void WideLayout::Apply() {
-    if (cvScaler) cvScaler->referenceResolution = wide_ ? wideReference : tallReference_;
-    for (const Target& t : targets_)
-        if (Button* button = t.button.Get()) button->minimumHitSize = wide_ ? t.tall * wideHitScale : t.tall;
+    if (cvScaler) {
+        cvScaler->referenceResolution = wide_ ? wideReference : tallReference_;
+        cvScaler->minimumHitSize = wide_ ? wideMinimumHitSize : tallMinimumHitSize_;
+    }
     for (const Placement& p : placements_)
         if (SceneObject* object = p.object.Get()) {
             object->localPosition = wide_ ? p.wide : p.tall;

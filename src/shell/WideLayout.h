@@ -1,8 +1,9 @@
 #pragma once
 // A scene laid out for a tall screen gets a second arrangement for a screen wider than tall:
 // the canvas takes a wide reference shape and each placed object its wide position, so that
-// the board can use the whole height with its head-up display beside it, and the buttons'
-// targets grow to stay a thumb's size in the wide layout's smaller units. The canvas's
+// the board can use the whole height with its head-up display beside it, and the canvas's
+// least button target grows to stay a thumb's size in the wide layout's smaller units (for
+// every button, made before the scene started or after). The canvas's
 // scaler rule then fits the wide shape as it fits the tall one. Back on a tall screen every
 // placed object returns to where the scene built it.
 //
@@ -14,15 +15,14 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 
 class WideLayout : public Clonable<WideLayout> {
 public:
     Ref<CanvasScaler> cvScaler;  // the canvas's own scaler when not set
     Vec2 wideReference{1920, 1280};
-    // The buttons' least targets (Button::minimumHitSize) grow by this much on a wide screen.
-    float wideHitScale = 1;
+    // The scaler's least button target on a wide screen (on a tall one, the scene's own).
+    float wideMinimumHitSize = 0;
 
     // Where `object` stands on a wide screen, in its parent's space, and its scale there.
     void Place(SceneObject& object, Vec3 widePosition, float wideScale = 1);
@@ -44,12 +44,8 @@ private:
     static bool ScreenIsWide();
     void Apply();
 
-    struct Target {
-        Ref<Button> button;
-        Vec2 tall{};
-    };
     std::vector<Placement> placements_;
-    std::vector<Target> targets_;
     Vec2 tallReference_{};
+    float tallMinimumHitSize_ = 0;
     bool wide_ = false;
 };

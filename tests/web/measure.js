@@ -140,7 +140,9 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
       await page.evaluate(() => window.match3Virtual(true));
       await step(page, 120);
       await cdp.send("Emulation.setCPUThrottlingRate", { rate });
-      // The Menu's drawing calls a frame (most: a frame painted whole) and its text's.
+      // The Menu's drawing calls a frame (most: a frame painted whole, as after a resize) and
+      // its text's.
+      await page.evaluate(() => Module._match3_resize(innerWidth, innerHeight, Math.min(2, devicePixelRatio)));
       const menu = (await step(page, 120, true)).work.map((w) => w[4]);
       const menuText = await page.evaluate(() => window.match3Figures().text);
       const frames = [], calls = [];

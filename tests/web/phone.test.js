@@ -272,23 +272,38 @@ function expectThumbSized(found, where) {
     }
 }
 
-test("every control has a thumb's target, apart from the others, on a 320-point phone; the play button's does not pulse", { timeout: 60000 }, () =>
+// Only the controls whose names start so: those of what stands over the scene.
+const only = (found, prefix) => Object.fromEntries(Object.entries(found).filter(([name]) => name.startsWith(prefix)));
+
+test("every control has a thumb's target, apart from the others, on a 320-point phone either way up; the play button's does not pulse", { timeout: 90000 }, () =>
   withBrowser({}, async ({ server, browser }) => {
-    const page = await browser.newPage();
-    await page.emulate({ viewport: { ...s.phone, width: 320, height: 568, deviceScaleFactor: 2 }, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
-    await page.goto(server.url, { waitUntil: "load" });
-    await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
-    await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.hitAreas.PlayButton, "the Menu");
-    const first = await targets(page);
-    expectThumbSized(first, "the Menu");
-    await new Promise((r) => setTimeout(r, 700));
-    assert.deepStrictEqual((await targets(page)).PlayButton, first.PlayButton, "the play button's target holds still while it pulses");
-    await s.tapControl(page, "GetItemsButton", (t) => t.popup, "the item popup");
-    const popup = await targets(page);
-    expectThumbSized({ WatchAdButton: popup.WatchAdButton, PopupCloseButton: popup.PopupCloseButton }, "the item popup");
-    await s.tapControl(page, "PopupCloseButton", (t) => !t.popup, "the popup closed");
-    await s.startGame(page);
-    expectThumbSized(await targets(page), "a game");
+    for (const viewport of [{ ...s.phone, width: 320, height: 568, deviceScaleFactor: 2 },
+      { ...s.phone, width: 568, height: 320, deviceScaleFactor: 2, isLandscape: true }]) {
+      const where = viewport.width + "x" + viewport.height + " ";
+      const page = await browser.newPage();
+      await page.emulate({ viewport, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+      await page.goto(server.url, { waitUntil: "load" });
+      await page.waitForFunction(() => window.match3Ready === true && window.match3Figures().frames > 2, { timeout: 20000 });
+      await s.until(page, (t) => t.scene === "Menu" && !t.fading && t.hitAreas.PlayButton, "the Menu");
+      const first = await targets(page);
+      expectThumbSized(first, where + "the Menu");
+      await new Promise((r) => setTimeout(r, 700));
+      assert.deepStrictEqual((await targets(page)).PlayButton, first.PlayButton, "the play button's target holds still while it pulses");
+      await s.tapControl(page, "GetItemsButton", (t) => t.popup, "the item popup");
+      const popup = await targets(page);
+      expectThumbSized({ WatchAdButton: popup.WatchAdButton, PopupCloseButton: popup.PopupCloseButton }, where + "the item popup");
+      // What the services put up later, over the scene: the rewarded ad, the leaderboard.
+      await s.tapControl(page, "WatchAdButton", (t) => t.hitAreas.HouseAdSkipButton, "the rewarded ad");
+      expectThumbSized(only(await targets(page), "HouseAd"), where + "the rewarded ad");
+      await s.tapControl(page, "HouseAdSkipButton", (t) => !t.hitAreas.HouseAdSkipButton, "the ad skipped");
+      if ((await s.state(page)).popup) await s.tapControl(page, "PopupCloseButton", (t) => !t.popup, "the popup closed");
+      await s.tapControl(page, "MenuLeaderboardButton", (t) => t.leaderboard, "the leaderboard");
+      expectThumbSized(only(await targets(page), "Leaderboard"), where + "the leaderboard");
+      await s.tapControl(page, "LeaderboardCloseButton", (t) => !t.leaderboard, "the leaderboard closed");
+      await s.startGame(page);
+      expectThumbSized(await targets(page), where + "a game");
+      await page.close();
+    }
   }));
 
 // Every control and the board lie inside the safe area (insets in CSS px) and above the

@@ -19,6 +19,7 @@ WebBackend::~WebBackend() { engine_.ReleaseServices(); }
 
 void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
     css_ = {std::max(1.0f, cssWidth), std::max(1.0f, cssHeight)};
+    const int oldWidth = pixelWidth_, oldHeight = pixelHeight_;
     pixelWidth_ = std::max(1, static_cast<int>(std::lround(css_.x * pixelRatio)));
     pixelHeight_ = std::max(1, static_cast<int>(std::lround(css_.y * pixelRatio)));
     WebCanvas::SetSize(pixelWidth_, pixelHeight_);
@@ -31,7 +32,7 @@ void WebBackend::Resize(float cssWidth, float cssHeight, float pixelRatio) {
     else
         engine_.Push(InputEvent::Resized(static_cast<int>(screen.x), static_cast<int>(screen.y)));
     // The sizes learned are the old screen's.
-    if (!first) art_.ForgetScreens();
+    if (!first && (pixelWidth_ != oldWidth || pixelHeight_ != oldHeight)) art_.ForgetScreens();
     presenter_.RepaintAll();
 }
 

@@ -12,7 +12,8 @@ Button::HitArea Button::HitAreaOf(const LayoutRect& rect) const {
         const Vec3 own = Object().localScale;
         if (own.x != 0 && own.y != 0) size = {size.x / own.x, size.y / own.y};
     }
-    size = {std::max(std::fabs(size.x), minimumHitSize.x), std::max(std::fabs(size.y), minimumHitSize.y)};
+    const float least = Engine::Current().MinimumHitSize();
+    size = {std::max(std::fabs(size.x), least), std::max(std::fabs(size.y), least)};
     return {Object().WorldPosition().XY(), size};
 }
 
@@ -26,7 +27,8 @@ void Button::OnPointerRelease(const PointerEvent& event) {
     if (!wasPressed) return;
     auto* rect = Object().Find<LayoutRect>();
     Vec2 canvasPoint = Engine::Current().ScreenToCanvas(event.screenPosition);
-    if (!rect || rect->ContainsWorldPoint(canvasPoint)) Click();
+    // The press was taken on the target, which may be larger than the picture: so is the release.
+    if (!rect || HitAreaOf(*rect).Contains(canvasPoint)) Click();
 }
 
 void AnimatedButton::Click() {

@@ -16,14 +16,12 @@ class Button : public Clonable<Button> {
 public:
     CallbackList onClick;
     bool interactable = true;
-    // Where a press takes it: its rectangle, grown to at least this size (canvas units) round
-    // its centre, so that a small picture still has a thumb's target.
-    Vec2 minimumHitSize{0, 0};
     // The target keeps the rectangle's size whatever the button's own scale does (a pulse),
     // so that a thumb meets the same area at every moment.
     bool steadyHitArea = false;
 
-    // The target in canvas units (y up): its centre and size.
+    // Where a press takes it, in canvas units (y up): its rectangle, grown round its centre
+    // to the canvas's least target (CanvasScaler::minimumHitSize).
     struct HitArea {
         Vec2 centre;
         Vec2 size;

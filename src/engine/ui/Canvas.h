@@ -11,6 +11,10 @@ public:
     Vec2 referenceResolution{1280, 1920};
     // 0 scales the layout to the screen's width, 1 to its height; between, a blend.
     float matchFactor = 0;
+    // Every button on the screen takes presses on at least this much round its centre
+    // (canvas units), whatever its picture, so that a small one still has a thumb's target:
+    // whoever arranges the canvas sets it, and buttons made at any time meet it.
+    float minimumHitSize = 0;
 
     // Pixels per canvas unit on a screen (or the part of it the layout fills) of this size.
     float ScaleFor(float width, float height) const;

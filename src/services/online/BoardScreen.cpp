@@ -1,6 +1,7 @@
 #include "services/online/BoardScreen.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
@@ -12,6 +13,26 @@ namespace {
 constexpr Color kGold{1.0f, 0.82f, 0.25f, 1};
 constexpr Color kDim{0.75f, 0.78f, 0.88f, 1};
 constexpr float kRowStep = 70;
+
+// Where the screen's parts stand on its panel. Upright, one column; on a screen wider than
+// tall, the controls in a column on the left (the tabs two by two) and the rows on the right,
+// so that the panel keeps its text large in the layout's height and every control a thumb's
+// target apart from the others.
+struct Arrangement {
+    Vec2 panel;
+    Vec3 title, filter;
+    Vec3 tabs[4];
+    Vec3 notice;
+    float rowsX, topRowY, yourRankY, aroundRowY;
+    Vec3 name, rename, close;
+};
+constexpr Arrangement kTall{{1040, 1640}, {-170, 730, 0}, {330, 740, 0},
+                            {{-390, 560, 0}, {-130, 560, 0}, {130, 560, 0}, {390, 560, 0}}, {0, 490, 0},
+                            0, 410, -90, -170, {-150, -560, 0}, {320, -560, 0}, {0, -700, 0}};
+constexpr Arrangement kWide{{1900, 1300}, {-520, 540, 0}, {-520, 380, 0},
+                            {{-650, 130, 0}, {-390, 130, 0}, {-650, -110, 0}, {-390, -110, 0}}, {430, 540, 0},
+                            430, 450, -50, -130, {-520, -320, 0}, {-520, -480, 0}, {430, -540, 0}};
+bool ScreenIsWide() { return Screen::LayoutWidth() > Screen::LayoutHeight(); }
 
 // The screen's tabs: the ordinary board's three spans, and the daily deal's board (today only).
 struct Tab {
@@ -42,9 +63,9 @@ SceneObject& Text(SceneObject& parent, const std::string& name, Vec3 at, const s
 }
 
 // A row; its "...Watch" button, when the board keeps the row's game and the game can play it.
-Button* Row(SceneObject& panel, const std::string& name, float y, const games::BoardEntry& entry, bool yours) {
+Button* Row(SceneObject& panel, const std::string& name, Vec2 at, const games::BoardEntry& entry, bool yours) {
     SceneObject& row = panel.GetScene().CreateObject(name, &panel);
-    row.localPosition = {0, y, 0};
+    row.localPosition = {at.x, at.y, 0};
     const Color color = yours ? kGold : Colors::White;
     const bool watchable = entry.hasRecord && games::CanWatch();
     Text(row, name + "Rank", {-330, 0, 0}, std::to_string(entry.rank) + ".", 48, color, TextLabel::Align::Right);
@@ -105,6 +126,7 @@ std::string BoardScreen::ReadId() const {
 
 bool BoardScreen::Tick() {
     if (open_ && !view_) Build();  // the scene changed under the screen
+    if (open_ && builtWide_ != ScreenIsWide()) Rebuild();  // the screen turned
     return open_;
 }
 
@@ -154,16 +176,18 @@ void BoardScreen::Build() {
     SceneObject* root = overlay::CreateRoot("BoardScreen");
     if (!root) return;
     view_ = root;
+    builtWide_ = ScreenIsWide();
+    const Arrangement& at = builtWide_ ? kWide : kTall;
     auto client = games::Active();
     const std::string you = client ? client->PlayerId() : "";
     const Vec2 canvas = overlay::CanvasSize();
     SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
-    SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1640}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
+    SceneObject& panel = overlay::Panel(screen, "LeaderboardPanel", at.panel, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
     std::weak_ptr<BoardScreen> self = weak_from_this();
-    Text(panel, "LeaderboardTitle", {-170, 730, 0}, daily_ ? "Daily deal" : "Leaderboard", 80, Colors::White);
+    Text(panel, "LeaderboardTitle", at.title, daily_ ? "Daily deal" : "Leaderboard", 80, Colors::White);
     if (!daily_) {
         // Above the tabs, apart from them by more than a thumb's target.
-        Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", {330, 740, 0}, {320, 80}, "button_span");
+        Button& filter = overlay::ButtonObject(panel, "LeaderboardDealtFilter", at.filter, {320, 80}, "button_span");
         filter.Object().Add<TextLabel>().text = serverDealtOnly_ ? "Server-dealt only" : "All games";
         filter.Object().Find<TextLabel>()->fontSize = 36;
         filter.Object().Find<TextLabel>()->color = serverDealtOnly_ ? kGold : kDim;
@@ -172,9 +196,9 @@ void BoardScreen::Build() {
         });
     }
 
-    float x = -390;
-    for (const Tab& each : kTabs) {
-        Button& tab = overlay::ButtonObject(panel, each.object, {x, 560, 0}, {240, 100}, "button_span");
+    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
+        const Tab& each = kTabs[i];
+        Button& tab = overlay::ButtonObject(panel, each.object, at.tabs[i], {240, 100}, "button_span");
         tab.Object().Add<TextLabel>().text = each.caption;
         tab.Object().Find<TextLabel>()->fontSize = 36;
         const bool shown = each.daily == daily_ && each.span == span_;
@@ -187,7 +211,6 @@ void BoardScreen::Build() {
             else
                 s->ShowSpan(each.span);
         });
-        x += 260;
     }
 
     std::string notice = notice_;
@@ -195,7 +218,7 @@ void BoardScreen::Build() {
     if (!top_) notice = "Loading\xE2\x80\xA6";
     else if (!top_->ok) notice = top_->problem;
     else if (top_->entries.empty()) notice = daily_ ? "No scores yet for today's deal" : span_ == games::Span::AllTime ? "No scores yet" : "No scores yet in this span";
-    if (!notice.empty()) Text(panel, "LeaderboardNotice", {0, 490, 0}, notice, 44, offline ? kGold : kDim);
+    if (!notice.empty()) Text(panel, "LeaderboardNotice", at.notice, notice, 44, offline ? kGold : kDim);
 
     bool yoursShown = false;
     if (top_) {
@@ -204,7 +227,7 @@ void BoardScreen::Build() {
             // Offline, every row is this device's own.
             const bool yours = offline || (!you.empty() && entry.playerId == you);
             yoursShown = yoursShown || yours;
-            if (Button* watch = Row(panel, "LeaderboardRow" + std::to_string(i + 1), 410 - kRowStep * static_cast<float>(i), entry, yours))
+            if (Button* watch = Row(panel, "LeaderboardRow" + std::to_string(i + 1), {at.rowsX, at.topRowY - kRowStep * static_cast<float>(i)}, entry, yours))
                 watch->onClick.Add([self, entry] {
                     if (auto s = self.lock()) s->Watch(entry);
                 });
@@ -216,11 +239,11 @@ void BoardScreen::Build() {
         if (!rank_->entries.empty()) {
             line = "Your rank: " + std::to_string(rank_->entries.front().rank) + " of " + std::to_string(rank_->total);
         }
-        Text(panel, "LeaderboardYourRank", {0, -90, 0}, line, 48, kGold);
+        Text(panel, "LeaderboardYourRank", {at.rowsX, at.yourRankY, 0}, line, 48, kGold);
         if (around_ && around_->ok) {
             for (std::size_t i = 0; i < around_->entries.size() && i < 2 * kAroundRadius + 1; ++i) {
                 const games::BoardEntry& entry = around_->entries[i];
-                if (Button* watch = Row(panel, "LeaderboardAround" + std::to_string(i + 1), -170 - kRowStep * static_cast<float>(i),
+                if (Button* watch = Row(panel, "LeaderboardAround" + std::to_string(i + 1), {at.rowsX, at.aroundRowY - kRowStep * static_cast<float>(i)},
                                         entry, entry.playerId == you))
                     watch->onClick.Add([self, entry] {
                         if (auto s = self.lock()) s->Watch(entry);
@@ -230,9 +253,9 @@ void BoardScreen::Build() {
     }
 
     const std::string name = client ? client->PlayerName() : "";
-    if (!name.empty()) Text(panel, "LeaderboardName", {-150, -560, 0}, "Name: " + Shown(name), 44, Colors::White);
+    if (!name.empty()) Text(panel, "LeaderboardName", at.name, "Name: " + Shown(name), 44, Colors::White);
     if (Engine::Current().prompt && !offline) {
-        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", {320, -560, 0}, {250, 96}, "button_rename");
+        Button& rename = overlay::ButtonObject(panel, "LeaderboardRenameButton", at.rename, {250, 96}, "button_rename");
         rename.Object().Add<TextLabel>().text = "Rename";
         rename.Object().Find<TextLabel>()->fontSize = 44;
         rename.onClick.Add([self] {
@@ -240,7 +263,7 @@ void BoardScreen::Build() {
         });
     }
 
-    Button& close = overlay::ButtonObject(panel, "LeaderboardCloseButton", {0, -700, 0}, {360, 110}, "button_close");
+    Button& close = overlay::ButtonObject(panel, "LeaderboardCloseButton", at.close, {360, 110}, "button_close");
     close.Object().Add<TextLabel>().text = "Close";
     close.onClick.Add([self] {
         if (auto s = self.lock()) s->Close();

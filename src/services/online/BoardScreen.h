@@ -62,5 +62,6 @@ private:
     std::optional<games::BoardRead> top_, rank_, around_;
     std::string notice_;  // a rename's outcome
     Ref<SceneObject> view_;
+    bool builtWide_ = false;  // the arrangement view_ was built in
     FrameTicker ticker_;
 };

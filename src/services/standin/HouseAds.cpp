@@ -90,12 +90,13 @@ struct HouseAds::Core : std::enable_shared_from_this<Core> {
         Engine::Current().SetBannerBand(top, bottom);
     }
 
-    // A phone is about 360 points wide and the banner keeps that share of the safe area's
-    // width; an area wider than a phone's shape keeps the banner to the width of a phone as
-    // tall as it, so that it stays a strip. In screen pixels.
+    // A phone is about 360 points wide and the banner keeps that share of its width, upright
+    // or on its side alike (a standard banner is as many points either way up); an area
+    // squatter than a phone's shape keeps the banner to the width of a phone as long as it,
+    // so that it stays a strip. In screen pixels.
     static Vec2 BannerPixels(const BannerState& banner) {
         const Vec2 safe = Engine::Current().SafeArea().size;
-        const float phoneWidth = std::min(safe.x, safe.y * 9.0f / 16.0f);
+        const float phoneWidth = std::min(std::min(safe.x, safe.y), std::max(safe.x, safe.y) * 9.0f / 16.0f);
         const float width = phoneWidth * static_cast<float>(banner.size.width) / 360.0f;
         return {width, width * static_cast<float>(banner.size.height) / static_cast<float>(banner.size.width)};
     }

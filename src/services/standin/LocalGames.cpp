@@ -132,7 +132,7 @@ struct LocalGames::Core : std::enable_shared_from_this<Core> {
         const Vec2 canvas = overlay::CanvasSize();
         // Dark enough that the scene's own title does not show through around the panel.
         SceneObject& screen = overlay::Image(*root, "LeaderboardScreen", {}, canvas, "", Color{0, 0, 0, 0.88f}, true);
-        SceneObject& panel = overlay::Image(screen, "LeaderboardPanel", {}, {1040, 1500}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
+        SceneObject& panel = overlay::Panel(screen, "LeaderboardPanel", {1040, 1500}, "leaderboard_panel", Color{0.1f, 0.16f, 0.3f, 1});
         overlay::Label(panel, "LeaderboardTitle", {0, 620, 0}, screenBoard ? script.boardTitle : "Leaderboards", 80);
         auto rows = Rows();
         bool yours = false;

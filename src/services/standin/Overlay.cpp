@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/TouchTargets.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FitInsideLayout.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiImage.h"
@@ -57,11 +57,15 @@ SceneObject& Label(SceneObject& parent, const std::string& name, Vec3 position, 
     return object;
 }
 
+SceneObject& Panel(SceneObject& parent, const std::string& name, Vec2 size, const std::string& sprite, Color color) {
+    SceneObject& panel = Image(parent, name, {}, size, sprite, color);
+    panel.Add<FitInsideLayout>().Fit();
+    return panel;
+}
+
 Button& ButtonObject(SceneObject& parent, const std::string& name, Vec3 position, Vec2 size, const std::string& sprite) {
     SceneObject& object = Image(parent, name, position, size, sprite);
-    auto& button = object.Add<Button>();
-    button.minimumHitSize = {kThumbTarget, kThumbTarget};
-    return button;
+    return object.Add<Button>();
 }
 
 SceneObject* FindBelow(SceneObject& root, const std::string& name) {

@@ -22,6 +22,8 @@ SceneObject& Image(SceneObject& parent, const std::string& name, Vec3 position, 
                    Color color = Colors::White, bool blocksPointer = false);
 SceneObject& Label(SceneObject& parent, const std::string& name, Vec3 position, const std::string& text, float fontSize,
                    Color color = Colors::White);
+// A panel standing over the scene, centred, shrunk to keep inside the layout on any screen.
+SceneObject& Panel(SceneObject& parent, const std::string& name, Vec2 size, const std::string& sprite, Color color);
 Button& ButtonObject(SceneObject& parent, const std::string& name, Vec3 position, Vec2 size, const std::string& sprite);
 // The first object of that name at or below root.
 SceneObject* FindBelow(SceneObject& root, const std::string& name);

@@ -2,6 +2,7 @@
 // with the window when that changes shape.
 #include <gtest/gtest.h>
 
+#include "app/desktop/ScreenScript.h"
 #include "backends/sdl/SdlWorld.h"
 #include "engine/ClassWide.h"
 #include "engine/Scene.h"
@@ -49,6 +50,30 @@ TEST(BannerPlacement, KeepsToTheBottomEdgeOfEveryWindowShape) {
         SdlWorld world(kGameScene, shape.width, shape.height);
         world.Frames(90);
         ExpectAlongTheBottom(world, shape.width, shape.height);
+    }
+}
+
+// A phone or a tablet turned on its side shows the same banner, a strip as wide as the
+// device upright and of the standard banner's shape (on its side it shrank to a third of a
+// phone's width, its text too small to read).
+TEST(BannerPlacement, TurnedOnItsSideTheBannerIsTheSameStrip) {
+    struct Shape {
+        int width, height;
+    };
+    for (Shape upright : {Shape{390, 844}, Shape{320, 568}, Shape{768, 1024}}) {
+        float widths[2] = {};
+        for (int turned = 0; turned < 2; ++turned) {
+            const int width = turned ? upright.height : upright.width, height = turned ? upright.width : upright.height;
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            ClassWide::ResetAll();
+            SdlWorld world(kMenuScene, width, height);
+            world.Frames(90);
+            std::optional<WindowRect> r = BannerRect(world);
+            ASSERT_TRUE(r);
+            widths[turned] = r->right - r->left;
+            EXPECT_NEAR((r->bottom - r->top) * 320 / 50, widths[turned], 1.0f) << "the standard banner's shape";
+        }
+        EXPECT_NEAR(widths[1], widths[0], 1.0f) << upright.width << "x" << upright.height << " turned";
     }
 }
 
@@ -101,4 +126,31 @@ TEST(BannerPlacement, FollowsTheWindowWhenItChangesShape) {
     SDL_SetWindowSize(world.backend->Window(), 800, 600);
     world.Frames(3);
     ExpectAlongTheBottom(world, 800, 600);
+}
+
+// The leaderboard's panel, made for a tall screen, stays whole and clear of the banner on a
+// phone on its side (it reached past the top and into the banner's band), and as it was upright.
+TEST(BannerPlacement, TheLeaderboardsPanelKeepsWholeAboveTheBannerEitherWayUp) {
+    struct Shape {
+        int width, height;
+    };
+    for (Shape shape : {Shape{390, 844}, Shape{844, 390}, Shape{568, 320}, Shape{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        ClassWide::ResetAll();
+        SdlWorld world(kMenuScene, shape.width, shape.height);
+        world.Frames(90);
+        ASSERT_TRUE(screenscript::Tap(*world.backend, "MenuLeaderboardButton"));
+        world.Frames(60);
+        const SceneObject* panel = world.engine().Scenes().Active()->FindObject("LeaderboardPanel");
+        ASSERT_TRUE(panel && panel->IsActive());
+        const Vec2 centre = panel->WorldPosition().XY(), half = panel->Find<LayoutRect>()->WorldSize() * 0.5f;
+        const Vec2 topLeft = world.backend->WindowPointOfCanvas({centre.x - half.x, centre.y + half.y});
+        const Vec2 bottomRight = world.backend->WindowPointOfCanvas({centre.x + half.x, centre.y - half.y});
+        std::optional<WindowRect> banner = BannerRect(world);
+        ASSERT_TRUE(banner);
+        EXPECT_GE(topLeft.y, 0.0f);
+        EXPECT_GE(topLeft.x, 0.0f);
+        EXPECT_LE(bottomRight.x, static_cast<float>(shape.width));
+        EXPECT_LE(bottomRight.y, banner->top + 0.5f);
+    }
 }

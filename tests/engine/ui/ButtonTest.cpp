@@ -48,3 +48,34 @@ TEST_F(ButtonTest, UiButtonTakesThePressBeforeTheWorldAndAnimatedButtonFiresLate
     backend.RunFor(1.0);
     EXPECT_EQ(clicks, 2) << "a blocking panel over the button swallows the press";
 }
+
+// A small picture's target is the canvas's least target, for a button made at any time and
+// as the least target changes; a tap anywhere on it clicks, not only on the picture.
+TEST_F(ButtonTest, ATapOnTheCanvasesLeastTargetBeyondASmallPictureClicks) {
+    SceneObject& canvas = scene->CreateObject("canvas");
+    canvas.Add<Canvas>();
+    auto& scaler = canvas.Add<CanvasScaler>();
+    scaler.referenceResolution = {backend.engine().ScreenWidth() * 1.0f, backend.engine().ScreenHeight() * 1.0f};
+    SceneObject& buttonObject = scene->CreateObject("button", &canvas);
+    buttonObject.Add<LayoutRect>().size = {40, 40};
+    int clicks = 0;
+    buttonObject.Add<Button>().onClick.Add([&] { ++clicks; });
+    const Vec2 centre = backend.ScreenPointOfUiObject(buttonObject);
+    auto tapAt = [&](float dx) {
+        backend.PointerDown(centre + Vec2{dx, 0});
+        backend.Frame();
+        backend.PointerUp(centre + Vec2{dx, 0});
+        backend.Frame();
+    };
+
+    tapAt(60);
+    EXPECT_EQ(clicks, 0) << "no least target yet: only the picture takes a press";
+    scaler.minimumHitSize = 140;
+    tapAt(60);
+    EXPECT_EQ(clicks, 1) << "inside the least target, outside the picture";
+    tapAt(75);
+    EXPECT_EQ(clicks, 1) << "beyond it";
+    scaler.minimumHitSize = 180;
+    tapAt(75);
+    EXPECT_EQ(clicks, 2) << "the target follows the canvas's least size";
+}
