@@ -39,34 +39,51 @@ Picture::Picture(int width, int height)
       half_{static_cast<float>(width_) * 0.5f / scale_, static_cast<float>(height_) * 0.5f / scale_},
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Rgba{0, 0, 0, 0}) {}
 
-template <class Coverage>
-void Picture::Paint(const Coverage& coverage, const Shade& shade) {
+template <class Coverage, class Reaches>
+void Picture::Paint(const Coverage& coverage, const Reaches& reaches, const Shade& shade) {
     // Each pixel depends on itself alone, so the rows are shared out among the painters.
-    paint_workers::ForRows(height_, width_, [&](int firstRow, int endRow) { PaintRows(coverage, shade, firstRow, endRow); });
+    paint_workers::ForRows(height_, width_,
+                           [&](int firstRow, int endRow) { PaintRows(coverage, reaches, shade, firstRow, endRow); });
 }
 
-template <class Coverage>
-void Picture::PaintRows(const Coverage& coverage, const Shade& shade, int firstRow, int endRow) {
-    for (int y = firstRow; y < endRow; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            Vec2 u{(static_cast<float>(x) + 0.5f) / scale_ - half_.x, half_.y - (static_cast<float>(y) + 0.5f) / scale_};
-            float cover = coverage(u);
-            if (cover <= 0) continue;
-            Rgba src = shade(u);
-            float sa = Clamp01(src.a * cover);
-            if (sa <= 0) continue;
-            Rgba& dst = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-            float da = dst.a * (1 - sa);
-            float outA = sa + da;
-            dst = {(src.r * sa + dst.r * da) / outA, (src.g * sa + dst.g * da) / outA, (src.b * sa + dst.b * da) / outA,
-                   outA};
+template <class Coverage, class Reaches>
+void Picture::PaintRows(const Coverage& coverage, const Reaches& reaches, const Shade& shade, int firstRow, int endRow) {
+    // Most of a picture lies far from most of its shapes (a letter, a gem, a gloss): each block
+    // of pixels is asked about once at its middle, and painted pixel by pixel only if reached.
+    constexpr int kBlock = 8;
+    for (int top = firstRow; top < endRow; top += kBlock) {
+        const int bottom = std::min(top + kBlock, endRow);
+        for (int left = 0; left < width_; left += kBlock) {
+            const int right = std::min(left + kBlock, width_);
+            const Vec2 middle{static_cast<float>(left + right) * 0.5f / scale_ - half_.x,
+                              half_.y - static_cast<float>(top + bottom) * 0.5f / scale_};
+            const float radius = std::hypot(static_cast<float>(right - left), static_cast<float>(bottom - top)) * 0.5f / scale_;
+            if (!reaches(middle, radius)) continue;
+            for (int y = top; y < bottom; ++y) {
+                for (int x = left; x < right; ++x) {
+                    Vec2 u{(static_cast<float>(x) + 0.5f) / scale_ - half_.x, half_.y - (static_cast<float>(y) + 0.5f) / scale_};
+                    float cover = coverage(u);
+                    if (cover <= 0) continue;
+                    Rgba src = shade(u);
+                    float sa = Clamp01(src.a * cover);
+                    if (sa <= 0) continue;
+                    Rgba& dst = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+                    float da = dst.a * (1 - sa);
+                    float outA = sa + da;
+                    dst = {(src.r * sa + dst.r * da) / outA, (src.g * sa + dst.g * da) / outA, (src.b * sa + dst.b * da) / outA,
+                           outA};
+                }
+            }
         }
     }
 }
 
 void Picture::Fill(const Shape& shape, const Shade& shade) {
     float s = scale_;
-    Paint([&](Vec2 u) { return Clamp01(0.5f - shape(u) * s); }, shade);
+    // A block is passed over only if it lies a pixel beyond where the coverage ends (the
+    // distances are rounded floats).
+    Paint([&](Vec2 u) { return Clamp01(0.5f - shape(u) * s); },
+          [&](Vec2 middle, float radius) { return !((shape(middle) - radius) * s >= 1.5f); }, shade);
 }
 
 void Picture::Fill(const Shape& shape, Rgba colour) {
@@ -74,6 +91,7 @@ void Picture::Fill(const Shape& shape, Rgba colour) {
 }
 
 void Picture::Glow(const Shape& shape, float spread, Rgba colour) {
+    const float margin = 1 / scale_;  // a pixel, as for Fill
     Paint(
         [&](Vec2 u) {
             float d = shape(u);
@@ -81,7 +99,7 @@ void Picture::Glow(const Shape& shape, float spread, Rgba colour) {
             float t = 1 - d / spread;
             return t > 0 ? t * t : 0.0f;
         },
-        [colour](Vec2) { return colour; });
+        [&](Vec2 middle, float radius) { return !(shape(middle) - radius >= spread + margin); }, [colour](Vec2) { return colour; });
 }
 
 void Picture::Stroke(const Shape& shape, float width, Rgba colour) {

@@ -21,7 +21,9 @@ struct Rgba {
 };
 Rgba Mix(Rgba a, Rgba b, float t);
 
-// Signed distance in units: negative inside.
+// Signed distance in units: negative inside. It never changes faster than the point it is
+// asked at moves (true distances, and their unions, intersections, growths and moves, are so):
+// a shape far from a block of pixels at the block's middle is far from all of them.
 using Shape = std::function<float(Vec2)>;
 // Colour at a point in units.
 using Shade = std::function<Rgba(Vec2)>;
@@ -48,10 +50,12 @@ public:
     std::vector<std::uint8_t> Bytes() const;
 
 private:
-    template <class Coverage>
-    void Paint(const Coverage& coverage, const Shade& shade);
-    template <class Coverage>
-    void PaintRows(const Coverage& coverage, const Shade& shade, int firstRow, int endRow);
+    // `reaches(centre, radius)` is false where no point within `radius` units of `centre` can
+    // be covered: blocks of pixels so far from the shape are passed over whole.
+    template <class Coverage, class Reaches>
+    void Paint(const Coverage& coverage, const Reaches& reaches, const Shade& shade);
+    template <class Coverage, class Reaches>
+    void PaintRows(const Coverage& coverage, const Reaches& reaches, const Shade& shade, int firstRow, int endRow);
 
     int width_, height_;
     float scale_;
