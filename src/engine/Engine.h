@@ -241,6 +241,8 @@ inline int Height() { return Engine::Current().ScreenHeight(); }
 // The part of the screen the layout fills (Engine::LayoutArea).
 inline float LayoutWidth() { return Engine::Current().LayoutArea().size.x; }
 inline float LayoutHeight() { return Engine::Current().LayoutArea().size.y; }
+// Whether the layout is arranged for a screen wider than tall (a phone on its side).
+inline bool LayoutIsWide() { return LayoutWidth() > LayoutHeight(); }
 }  // namespace Screen
 
 namespace Keys {

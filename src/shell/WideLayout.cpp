@@ -11,20 +11,17 @@ void WideLayout::OnCreate() {
     if (!cvScaler) cvScaler = Object().Find<CanvasScaler>();
 }
 
-// The part of the screen the layout fills, as the CanvasManager measures it.
-bool WideLayout::ScreenIsWide() { return Screen::LayoutWidth() > Screen::LayoutHeight(); }
-
 void WideLayout::OnStart() {
     if (cvScaler) tallReference_ = cvScaler->referenceResolution, tallMinimumHitSize_ = cvScaler->minimumHitSize;
     // Where the scene built them, as they stand now.
     for (Placement& p : placements_)
         if (SceneObject* object = p.object.Get()) p.tall = object->localPosition, p.tallScale = object->localScale;
-    wide_ = ScreenIsWide();
+    wide_ = Screen::LayoutIsWide();
     if (wide_) Apply();
 }
 
 void WideLayout::OnFrame() {
-    if (ScreenIsWide() == wide_) return;
+    if (Screen::LayoutIsWide() == wide_) return;
     wide_ = !wide_;
     Apply();
 }

@@ -41,7 +41,6 @@ private:
         bool scaled = false;
         Vec3 tallScale{1, 1, 1}, wideScale{1, 1, 1};
     };
-    static bool ScreenIsWide();
     void Apply();
 
     std::vector<Placement> placements_;

@@ -32,7 +32,6 @@ constexpr Arrangement kTall{{1040, 1640}, {-170, 730, 0}, {330, 740, 0},
 constexpr Arrangement kWide{{1900, 1300}, {-520, 540, 0}, {-520, 380, 0},
                             {{-650, 130, 0}, {-390, 130, 0}, {-650, -110, 0}, {-390, -110, 0}}, {430, 540, 0},
                             430, 450, -50, -130, {-520, -320, 0}, {-520, -480, 0}, {430, -540, 0}};
-bool ScreenIsWide() { return Screen::LayoutWidth() > Screen::LayoutHeight(); }
 
 // The screen's tabs: the ordinary board's three spans, and the daily deal's board (today only).
 struct Tab {
@@ -126,7 +125,7 @@ std::string BoardScreen::ReadId() const {
 
 bool BoardScreen::Tick() {
     if (open_ && !view_) Build();  // the scene changed under the screen
-    if (open_ && builtWide_ != ScreenIsWide()) Rebuild();  // the screen turned
+    if (open_ && builtWide_ != Screen::LayoutIsWide()) Rebuild();  // the screen turned
     return open_;
 }
 
@@ -176,7 +175,7 @@ void BoardScreen::Build() {
     SceneObject* root = overlay::CreateRoot("BoardScreen");
     if (!root) return;
     view_ = root;
-    builtWide_ = ScreenIsWide();
+    builtWide_ = Screen::LayoutIsWide();
     const Arrangement& at = builtWide_ ? kWide : kTall;
     auto client = games::Active();
     const std::string you = client ? client->PlayerId() : "";
