@@ -235,15 +235,22 @@ SceneObject* Engine::HitTest(Vec2 screen) const {
     Scene* scene = scenes_.Active();
     if (!scene) return nullptr;
     // The UI lies over the world: the topmost button or blocking picture under the pointer
-    // takes the press. Later in the tree draws later, so walk it and keep the last hit.
+    // takes the press. Later in the tree draws later, so walk it and keep the last hit. Where
+    // the grown targets of buttons in one layer overlap (rows of small buttons closer than a
+    // thumb), the press goes to the button whose picture it is on, else to the nearest: a
+    // press on a picture never reaches a neighbour's.
     Vec2 canvasPoint = ScreenToCanvas(screen);
     SceneObject* hit = nullptr;
+    float hitDistance = 0;  // of the press from the hit button's picture (0: on it)
     std::function<void(SceneObject*)> walk = [&](SceneObject* object) {
         if (!object->IsActiveSelf()) return;
         if (auto* rect = object->Find<LayoutRect>()) {
             auto* image = object->Find<UiImage>();
             if (auto* button = object->Find<Button>()) {
-                if (button->HitAreaOf(*rect).Contains(canvasPoint)) hit = object;
+                if (button->HitAreaOf(*rect).Contains(canvasPoint)) {
+                    const float distance = rect->ContainsWorldPoint(canvasPoint) ? 0.0f : (canvasPoint - object->WorldPosition().XY()).Length();
+                    if (!hit || !hit->Find<Button>() || distance <= hitDistance) hit = object, hitDistance = distance;
+                }
             } else if (image && image->blocksPointer && rect->ContainsWorldPoint(canvasPoint)) {
                 hit = object;
             }

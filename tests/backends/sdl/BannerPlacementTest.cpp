@@ -10,21 +10,13 @@
 #include "engine/ui/LayoutRect.h"
 
 namespace {
-struct WindowRect {
-    float left, top, right, bottom;
-};
-
 // The banner's rectangle in window coordinates, or nothing while none is shown.
 std::optional<WindowRect> BannerRect(SdlWorld& world) {
     Scene* scene = world.engine().Scenes().Active();
     if (!scene) return std::nullopt;
     for (const auto& object : scene->Objects()) {
         if (object->name != "HouseAdBanner" || object->IsDestroyed() || !object->IsActive()) continue;
-        Vec2 centre = object->WorldPosition().XY();
-        Vec2 half = object->Find<LayoutRect>()->size * 0.5f;
-        Vec2 topLeft = world.backend->WindowPointOfCanvas({centre.x - half.x, centre.y + half.y});
-        Vec2 bottomRight = world.backend->WindowPointOfCanvas({centre.x + half.x, centre.y - half.y});
-        return WindowRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+        return world.WindowRectOfCanvas(object->WorldPosition().XY(), object->Find<LayoutRect>()->size);
     }
     return std::nullopt;
 }
@@ -143,14 +135,12 @@ TEST(BannerPlacement, TheLeaderboardsPanelKeepsWholeAboveTheBannerEitherWayUp) {
         world.Frames(60);
         const SceneObject* panel = world.engine().Scenes().Active()->FindObject("LeaderboardPanel");
         ASSERT_TRUE(panel && panel->IsActive());
-        const Vec2 centre = panel->WorldPosition().XY(), half = panel->Find<LayoutRect>()->WorldSize() * 0.5f;
-        const Vec2 topLeft = world.backend->WindowPointOfCanvas({centre.x - half.x, centre.y + half.y});
-        const Vec2 bottomRight = world.backend->WindowPointOfCanvas({centre.x + half.x, centre.y - half.y});
+        const WindowRect r = world.WindowRectOfCanvas(panel->WorldPosition().XY(), panel->Find<LayoutRect>()->WorldSize());
         std::optional<WindowRect> banner = BannerRect(world);
         ASSERT_TRUE(banner);
-        EXPECT_GE(topLeft.y, 0.0f);
-        EXPECT_GE(topLeft.x, 0.0f);
-        EXPECT_LE(bottomRight.x, static_cast<float>(shape.width));
-        EXPECT_LE(bottomRight.y, banner->top + 0.5f);
+        EXPECT_GE(r.top, 0.0f);
+        EXPECT_GE(r.left, 0.0f);
+        EXPECT_LE(r.right, static_cast<float>(shape.width));
+        EXPECT_LE(r.bottom, banner->top + 0.5f);
     }
 }

@@ -33,14 +33,11 @@ TEST(NoMovesNotice, AStuckBoardSaysSoInsideTheWindowUntilAShuffle) {
     world.Frames(2);
     ASSERT_TRUE(notice->IsActive());
     EXPECT_EQ(scene.FindObject("NoMovesText")->Find<TextLabel>()->text, MoveHint::NoMovesText(5)) << "five Mix in hand";
-    Vec2 centre = notice->WorldPosition().XY();
-    Vec2 half = notice->Find<LayoutRect>()->size * 0.5f;
-    Vec2 topLeft = world.backend->WindowPointOfCanvas({centre.x - half.x, centre.y + half.y});
-    Vec2 bottomRight = world.backend->WindowPointOfCanvas({centre.x + half.x, centre.y - half.y});
-    EXPECT_GE(topLeft.x, 0.0f);
-    EXPECT_GE(topLeft.y, 0.0f);
-    EXPECT_LE(bottomRight.x, 540.0f);
-    EXPECT_LE(bottomRight.y, 960.0f);
+    const WindowRect r = world.WindowRectOfCanvas(notice->WorldPosition().XY(), notice->Find<LayoutRect>()->size);
+    EXPECT_GE(r.left, 0.0f);
+    EXPECT_GE(r.top, 0.0f);
+    EXPECT_LE(r.right, 540.0f);
+    EXPECT_LE(r.bottom, 960.0f);
 
     // The shuffle the notice points at deals a board with moves, and the notice goes.
     SceneObject* shuffle = scene.FindObject("ShuffleButton");

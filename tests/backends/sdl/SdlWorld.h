@@ -15,6 +15,11 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "scenes/SceneNames.h"
 
+// A rectangle in window points (y down).
+struct WindowRect {
+    float left, top, right, bottom;
+};
+
 class SdlWorld {
 public:
     explicit SdlWorld(const std::string& scene, int width = 540, int height = 960) {
@@ -36,6 +41,12 @@ public:
     SdlWorld& operator=(const SdlWorld&) = delete;
 
     Engine& engine() { return backend->engine(); }
+    // A rectangle of the canvas (its centre and size, y up) in window points.
+    WindowRect WindowRectOfCanvas(Vec2 centre, Vec2 size) const {
+        const Vec2 topLeft = backend->WindowPointOfCanvas({centre.x - size.x * 0.5f, centre.y + size.y * 0.5f});
+        const Vec2 bottomRight = backend->WindowPointOfCanvas({centre.x + size.x * 0.5f, centre.y - size.y * 0.5f});
+        return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    }
     void Frames(int count) { backend->Frames(count); }
 
     // Window coordinates, as mouse events carry them.

@@ -19,7 +19,7 @@
 namespace {
 struct Target {
     std::string name;
-    float left, top, right, bottom;  // window points
+    WindowRect at;
 };
 
 // The buttons a press can reach, walked in the order presses are taken: whatever lies under
@@ -36,15 +36,10 @@ std::vector<Target> ReachableTargets(SdlWorld& world) {
             const UiImage* image = object.Find<UiImage>();
             if (button) {
                 const Button::HitArea area = button->HitAreaOf(*rect);
-                const Vec2 topLeft = world.backend->WindowPointOfCanvas(area.centre + Vec2{-area.size.x, area.size.y} * 0.5f);
-                const Vec2 bottomRight = world.backend->WindowPointOfCanvas(area.centre + Vec2{area.size.x, -area.size.y} * 0.5f);
-                found.push_back({object.name, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+                found.push_back({object.name, world.WindowRectOfCanvas(area.centre, area.size)});
             } else if (image && image->blocksPointer) {
-                const Vec2 centre = object.WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
-                const Vec2 topLeft = world.backend->WindowPointOfCanvas(centre + Vec2{-half.x, half.y});
-                const Vec2 bottomRight = world.backend->WindowPointOfCanvas(centre + Vec2{half.x, -half.y});
-                if (topLeft.x <= 0.5f && topLeft.y <= 0.5f && bottomRight.x >= width - 0.5f && bottomRight.y >= height - 0.5f)
-                    found.clear();
+                const WindowRect r = world.WindowRectOfCanvas(object.WorldPosition().XY(), rect->WorldSize());
+                if (r.left <= 0.5f && r.top <= 0.5f && r.right >= width - 0.5f && r.bottom >= height - 0.5f) found.clear();
             }
         }
         for (SceneObject* child : object.Children()) walk(*child);
@@ -59,15 +54,15 @@ void ExpectThumbSizedAndApart(SdlWorld& world, const std::string& where) {
     const std::vector<Target> targets = ReachableTargets(world);
     ASSERT_FALSE(targets.empty());
     for (const Target& t : targets) {
-        EXPECT_GE(t.right - t.left, 44.0f) << t.name;
-        EXPECT_GE(t.bottom - t.top, 44.0f) << t.name;
+        EXPECT_GE(t.at.right - t.at.left, 44.0f) << t.name;
+        EXPECT_GE(t.at.bottom - t.at.top, 44.0f) << t.name;
     }
     for (std::size_t i = 0; i < targets.size(); ++i)
         for (std::size_t j = i + 1; j < targets.size(); ++j) {
-            const Target &a = targets[i], &b = targets[j];
+            const WindowRect &a = targets[i].at, &b = targets[j].at;
             const bool overlap = std::min(a.right, b.right) - std::max(a.left, b.left) > 0.5f &&
                                  std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 0.5f;
-            EXPECT_FALSE(overlap) << a.name << " and " << b.name;
+            EXPECT_FALSE(overlap) << targets[i].name << " and " << targets[j].name;
         }
 }
 

@@ -12,10 +12,6 @@
 #include "engine/ui/LayoutRect.h"
 
 namespace {
-struct WindowRect {
-    float left, top, right, bottom;
-};
-
 BoardManager& Board(SdlWorld& world) { return *world.engine().Scenes().FindActive<BoardManager>(); }
 
 // The board's tiles, from the lowest left cell to the highest right one.
@@ -38,10 +34,7 @@ std::vector<std::pair<std::string, WindowRect>> HudRects(SdlWorld& world) {
         if (root->name != "Canvas" || object->IsDestroyed() || !object->IsActive() || object->name.rfind("HouseAd", 0) == 0) continue;
         const LayoutRect* rect = object->Find<LayoutRect>();
         if (!rect || rect->size.x >= 10000) continue;
-        Vec2 c = object->WorldPosition().XY(), half = rect->WorldSize() * 0.5f;
-        Vec2 topLeft = world.backend->WindowPointOfCanvas({c.x - half.x, c.y + half.y});
-        Vec2 bottomRight = world.backend->WindowPointOfCanvas({c.x + half.x, c.y - half.y});
-        found.push_back({object->name, {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}});
+        found.push_back({object->name, world.WindowRectOfCanvas(object->WorldPosition().XY(), rect->WorldSize())});
     }
     return found;
 }

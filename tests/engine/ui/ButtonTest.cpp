@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/PointerWorld.h"
 #include "engine/ui/Button.h"
@@ -78,4 +80,42 @@ TEST_F(ButtonTest, ATapOnTheCanvasesLeastTargetBeyondASmallPictureClicks) {
     scaler.minimumHitSize = 180;
     tapAt(75);
     EXPECT_EQ(clicks, 2) << "the target follows the canvas's least size";
+}
+
+// Small buttons closer than their least targets (a column of rows, each with its own): a
+// press on a picture goes to that button, though a later one's grown target covers it too,
+// and a press between them to the nearer.
+TEST_F(ButtonTest, WhereGrownTargetsOverlapAPressGoesToThePictureItIsOnElseTheNearerButton) {
+    SceneObject& canvas = scene->CreateObject("canvas");
+    canvas.Add<Canvas>();
+    auto& scaler = canvas.Add<CanvasScaler>();
+    scaler.referenceResolution = {backend.engine().ScreenWidth() * 1.0f, backend.engine().ScreenHeight() * 1.0f};
+    scaler.minimumHitSize = 140;
+    std::vector<std::string> clicked;
+    auto row = [&](const std::string& name, float y) -> SceneObject& {
+        SceneObject& object = scene->CreateObject(name, &canvas);
+        object.localPosition = {0, y, 0};
+        object.Add<LayoutRect>().size = {40, 40};
+        object.Add<Button>().onClick.Add([&clicked, name] { clicked.push_back(name); });
+        return object;
+    };
+    SceneObject& upper = row("upper", 30);
+    row("lower", -30);
+    const Vec2 upperCentre = backend.ScreenPointOfUiObject(upper);
+    const float down = backend.engine().CanvasToScreen({0, -1}).y < backend.engine().CanvasToScreen({0, 0}).y ? 1.0f : -1.0f;
+    struct Case {
+        float below;  // canvas units under the upper button's centre
+        const char* expected;
+    };
+    // The pictures are 40 high, 60 apart; each target is 140 high.
+    for (Case c : {Case{15, "upper"}, Case{25, "upper"}, Case{35, "lower"}, Case{-50, "upper"}, Case{105, "lower"}}) {
+        clicked.clear();
+        const Vec2 at = upperCentre - Vec2{0, down * c.below};
+        backend.PointerDown(at);
+        backend.Frame();
+        backend.PointerUp(at);
+        backend.Frame();
+        ASSERT_EQ(clicked.size(), 1u) << c.below;
+        EXPECT_EQ(clicked[0], c.expected) << c.below << " under the upper centre";
+    }
 }
