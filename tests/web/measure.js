@@ -80,16 +80,6 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
   const floorSite = fs.mkdtempSync(path.join(os.tmpdir(), "match3-floor-"));
   fs.writeFileSync(path.join(floorSite, "index.html"), '<!doctype html><meta name="viewport" content="width=device-width">' +
     '<body style="background:#141030;color:#fff"><div>Match Three</div>');
-  async function slowPage(server, browser, rate) {
-    const page = await browser.newPage();
-    await page.emulate({ viewport: s.phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Network.enable");
-    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate });
-    await page.goto(server.url, { waitUntil: "load", timeout: 60000 });
-    return page;
-  }
   const firstPaint = (page) => page.evaluate(() => (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime);
   for (const rate of parts.has("slow") ? [1, 4, 6] : []) {
     const loads = [], paints = [], phases = [], floors = [];
@@ -97,14 +87,14 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
       const server = await s.serve({ root: floorSite });
       const browser = await s.launch();
       try {
-        const page = await slowPage(server, browser, rate);
+        const page = await s.slowPage(server, browser, rate);
         await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0, { timeout: 60000 });
         floors.push(await firstPaint(page));
       } finally { await browser.close(); server.close(); }
     }
     for (let i = 0; i < Number(process.env.SLOW_RUNS || 3); ++i) {
       await cold(async (server, browser) => {
-        const page = await slowPage(server, browser, rate);
+        const page = await s.slowPage(server, browser, rate);
         await page.waitForFunction(() => window.match3Figures().frames > 0, { timeout: 60000 });
         loads.push(await page.evaluate(() => window.match3Figures().firstFrameMs));
         paints.push(await firstPaint(page));
@@ -123,7 +113,8 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
     }
     // Where the time goes: each phase's end after navigation, the median of the loads.
     console.log("slow 4G, CPU throttle " + rate + ", phases (ms after navigation): " +
-      Object.keys(phases[0]).map((k) => k + " " + median(phases.map((p) => p[k] || 0)).toFixed(0)).join(", "));
+      Object.keys(phases[0]).map((k) => k + " " + median(phases.map((p) => p[k] || 0)).toFixed(0)).join(", ") +
+      "; from the program's last byte to the first frame " + median(phases.map((p) => p["first frame"] - p["program fetched"])).toFixed(0));
     console.log("slow 4G, CPU throttle " + rate + ": loading screen at " + median(paints).toFixed(0) + " ms (target <= 200 at 4; a page of one line of text, the floor, at " +
       median(floors).toFixed(0) + " ms), first frame at " +
       median(loads).toFixed(0) + " ms of " + loads.map((x) => x.toFixed(0)).join(", ") + (rate === 4 ? " (target <= 2,500)" : ""));

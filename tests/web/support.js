@@ -105,6 +105,20 @@ async function open(browser, url) {
   return page;
 }
 
+// A phone's page loaded over slow 4G (150 ms a request, 1.6 Mbit/s down, 0.75 up) with the CPU
+// throttled `rate` times; `beforeLoad(cdp)` runs just before the page is asked for.
+async function slowPage(server, browser, rate, beforeLoad) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  if (beforeLoad) await beforeLoad(cdp);
+  await page.goto(server.url, { waitUntil: "load", timeout: 60000 });
+  return page;
+}
+
 const state = (page) => page.evaluate(() => window.match3State());
 async function until(page, test, what, timeout = 15000) {
   const start = Date.now();
@@ -116,7 +130,7 @@ async function until(page, test, what, timeout = 15000) {
   }
 }
 
-module.exports = { root, serve, launch, open, state, until, phone };
+module.exports = { root, serve, launch, open, slowPage, state, until, phone };
 
 // A point of the engine's screen (y up) in CSS pixels of the page.
 async function cssPoint(page, point) {
