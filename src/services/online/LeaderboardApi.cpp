@@ -1,14 +1,23 @@
 #include "services/online/LeaderboardApi.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
 
+#include "engine/Utf8.h"
 #include "persistence/TextCodec.h"
 
-using Json = nlohmann::json;
+// The phone downloads this parser with the game: a small one (the service's own JSON library
+// is many times its size in the WebAssembly build).
+using Json = rapidjson::Value;
 
 namespace api {
 namespace {
@@ -27,13 +36,59 @@ std::string QueryValue(const std::string& value) {
     return out;
 }
 
-net::HttpRequest Request(std::string method, std::string path, const Json& body = nullptr) {
+// A name typed in is not always valid UTF-8: what cannot be sent as it is goes as U+FFFD.
+std::string SendableText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character c = DecodeUtf8(text, at);
+        if (c.length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(text, at, c.length);
+            at += c.length;
+        }
+    }
+    return out;
+}
+
+// A request's body: one object of texts and whole numbers, in the order given.
+using Field = std::pair<const char*, std::variant<std::string, std::int64_t>>;
+std::string Body(const std::vector<Field>& fields) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    for (const auto& [key, value] : fields) {
+        writer.Key(key);
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            writer.Int64(*number);
+        } else {
+            const std::string text = SendableText(std::get<std::string>(value));
+            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+    }
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+net::HttpRequest Request(std::string method, std::string path, std::string body = {}) {
     net::HttpRequest request;
     request.method = std::move(method);
     request.path = std::move(path);
-    // A name typed in is not always valid UTF-8: what cannot be sent as it is goes as U+FFFD.
-    if (!body.is_null()) request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    request.body = std::move(body);
     return request;
+}
+
+// A parsed answer: strict JSON in valid UTF-8, one value and nothing after it.
+bool Parse(const std::string& body, rapidjson::Document& json) {
+    json.Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
+    return !json.HasParseError();
+}
+
+const Json* Member(const Json& object, const char* key) {
+    auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
 std::string BoardPath(const std::string& board, const char* call, games::Span span) {
@@ -43,37 +98,37 @@ std::string BoardPath(const std::string& board, const char* call, games::Span sp
 std::string DealtFilter(bool serverDealtOnly) { return serverDealtOnly ? "&dealt=server" : ""; }
 
 // Parses a body as an object; nothing, with problem set, otherwise.
-std::optional<Json> Object(const std::string& body, std::string& problem) {
-    Json json = Json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+std::unique_ptr<rapidjson::Document> Object(const std::string& body, std::string& problem) {
+    auto json = std::make_unique<rapidjson::Document>();
+    if (!Parse(body, *json) || !json->IsObject()) {
         problem = "the answer is not a JSON object";
-        return std::nullopt;
+        return nullptr;
     }
     return json;
 }
 
 bool Text(const Json& object, const char* key, std::string& out, std::string& problem) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
+    const Json* it = Member(object, key);
+    if (!it || !it->IsString()) {
         problem = std::string("the answer has no text \"") + key + "\"";
         return false;
     }
-    out = it->get<std::string>();
+    out.assign(it->GetString(), it->GetStringLength());
     return true;
 }
 
 bool Whole(const Json& object, const char* key, std::int64_t& out, std::string& problem) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) {
+    const Json* it = Member(object, key);
+    if (!it || !it->IsInt64()) {
         problem = std::string("the answer has no whole number \"") + key + "\"";
         return false;
     }
-    out = it->get<std::int64_t>();
+    out = it->GetInt64();
     return true;
 }
 
 bool Entry(const Json& json, games::BoardEntry& entry, std::string& problem) {
-    if (!json.is_object()) {
+    if (!json.IsObject()) {
         problem = "an entry is not an object";
         return false;
     }
@@ -81,16 +136,16 @@ bool Entry(const Json& json, games::BoardEntry& entry, std::string& problem) {
           Text(json, "name", entry.name, problem) && Whole(json, "score", entry.score, problem)))
         return false;
     // A service from before kept records has no "has_record": none to watch.
-    if (auto kept = json.find("has_record"); kept != json.end()) {
-        if (!kept->is_boolean()) {
+    if (const Json* kept = Member(json, "has_record")) {
+        if (!kept->IsBool()) {
             problem = "an entry's \"has_record\" is not true or false";
             return false;
         }
-        entry.hasRecord = kept->get<bool>();
+        entry.hasRecord = kept->GetBool();
     }
     // A service that does not say where the deal came from marks nothing.
-    auto dealt = json.find("dealt");
-    entry.deviceDealt = dealt != json.end() && dealt->is_string() && dealt->get<std::string>() == "device";
+    const Json* dealt = Member(json, "dealt");
+    entry.deviceDealt = dealt && dealt->IsString() && std::string(dealt->GetString(), dealt->GetStringLength()) == "device";
     return true;
 }
 }  // namespace
@@ -104,20 +159,22 @@ const char* SpanKey(games::Span span) {
     return "all";
 }
 
-net::HttpRequest Register(const std::string& publicKey) { return Request("POST", "/v1/players", {{"public_key", publicKey}}); }
-
-net::HttpRequest Rename(const std::string& playerId, const std::string& name) {
-    return Request("PUT", "/v1/players/" + QueryValue(playerId) + "/name", {{"name", name}});
+net::HttpRequest Register(const std::string& publicKey) {
+    return Request("POST", "/v1/players", Body({{"public_key", publicKey}}));
 }
 
-net::HttpRequest NewGame(const std::string& board) { return Request("POST", "/v1/games", {{"board", board}}); }
+net::HttpRequest Rename(const std::string& playerId, const std::string& name) {
+    return Request("PUT", "/v1/players/" + QueryValue(playerId) + "/name", Body({{"name", name}}));
+}
+
+net::HttpRequest NewGame(const std::string& board) { return Request("POST", "/v1/games", Body({{"board", board}})); }
 
 net::HttpRequest Submit(const std::string& board, const std::string& nonce, std::int64_t score, const std::string& submitId,
                         const std::string& record) {
-    Json body{{"board", board}, {"score", score}, {"submit_id", submitId}};
-    if (!nonce.empty()) body["nonce"] = nonce;
-    if (!record.empty()) body["record"] = TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end()));
-    return Request("POST", "/v1/scores", body);
+    std::vector<Field> fields{{"board", board}, {"score", score}, {"submit_id", submitId}};
+    if (!nonce.empty()) fields.emplace_back("nonce", nonce);
+    if (!record.empty()) fields.emplace_back("record", TextCodec::Base64Encode(std::vector<std::uint8_t>(record.begin(), record.end())));
+    return Request("POST", "/v1/scores", Body(fields));
 }
 
 net::HttpRequest Top(const std::string& board, games::Span span, int limit, bool serverDealtOnly) {
@@ -171,12 +228,13 @@ Outcome Judge(const net::HttpResponse& response) {
         return outcome;
     }
     // A refusal's words, when it has them; its status alone decides what it means.
-    Json json = Json::parse(response.body, nullptr, false);
-    const bool ours = json.is_object() && json.contains("error") && json["error"].is_object();
+    rapidjson::Document json;
+    const Json* error = Parse(response.body, json) && json.IsObject() ? Member(json, "error") : nullptr;
+    const bool ours = error && error->IsObject();
     if (ours) {
-        const Json& error = json["error"];
-        if (error.contains("code") && error["code"].is_string()) outcome.code = error["code"].get<std::string>();
-        if (error.contains("message") && error["message"].is_string()) outcome.message = error["message"].get<std::string>();
+        std::string ignored;
+        Text(*error, "code", outcome.code, ignored);
+        Text(*error, "message", outcome.message, ignored);
     }
     if (outcome.message.empty()) outcome.message = "HTTP status " + std::to_string(response.status);
     // A refusal without the service's words comes from something else at that address (a
@@ -242,7 +300,7 @@ std::optional<DealAnswer> ParseDeal(const std::string& body, const std::string& 
         if (!Text(*json, "day", deal.day, problem)) return std::nullopt;
         std::int64_t closesIn = 0;
         std::string ignored;
-        if (json->contains("closes_in") && Whole(*json, "closes_in", closesIn, ignored))
+        if (Whole(*json, "closes_in", closesIn, ignored))
             answer.lifetime = std::min(answer.lifetime, static_cast<double>(std::max<std::int64_t>(0, closesIn)));
     }
     return answer;
@@ -251,13 +309,13 @@ std::optional<DealAnswer> ParseDeal(const std::string& body, const std::string& 
 bool ParseAccepted(const std::string& body, std::string& problem) {
     auto json = Object(body, problem);
     if (!json) return false;
-    auto it = json->find("accepted");
-    if (it == json->end() || !it->is_boolean()) {
+    const Json* accepted = Member(*json, "accepted");
+    if (!accepted || !accepted->IsBool()) {
         problem = "the answer does not say whether the score was accepted";
         return false;
     }
-    if (!it->get<bool>()) problem = "the service did not accept the score";
-    return it->get<bool>();
+    if (!accepted->GetBool()) problem = "the service did not accept the score";
+    return accepted->GetBool();
 }
 
 std::optional<games::BoardRead> ParseBoard(const std::string& body, std::string& problem) {
@@ -266,18 +324,18 @@ std::optional<games::BoardRead> ParseBoard(const std::string& body, std::string&
     games::BoardRead read;
     read.ok = true;
     if (!Text(*json, "period", read.period, problem) || !Whole(*json, "total", read.total, problem)) return std::nullopt;
-    if (auto entry = json->find("entry"); entry != json->end()) {
+    if (const Json* entry = Member(*json, "entry")) {
         games::BoardEntry one;
         if (!Entry(*entry, one, problem)) return std::nullopt;
         read.entries.push_back(std::move(one));
         return read;
     }
-    auto entries = json->find("entries");
-    if (entries == json->end() || !entries->is_array()) {
+    const Json* entries = Member(*json, "entries");
+    if (!entries || !entries->IsArray()) {
         problem = "the answer has no list \"entries\"";
         return std::nullopt;
     }
-    for (const Json& item : *entries) {
+    for (const Json& item : entries->GetArray()) {
         games::BoardEntry entry;
         if (!Entry(item, entry, problem)) return std::nullopt;
         read.entries.push_back(std::move(entry));

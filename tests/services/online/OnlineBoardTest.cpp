@@ -368,6 +368,8 @@ TEST(LeaderboardAnswers, EachAnswerIsJudgedByWhatItSays) {
 TEST(LeaderboardAnswers, ABoardThatDoesNotReadSaysWhy) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[]", "the answer is not a JSON object"},
+        {R"({"period":"all","total":1,"entries":[]} {})", "the answer is not a JSON object"},
+        {"{\"period\":\"a\xff" "b\",\"total\":1,\"entries\":[]}", "the answer is not a JSON object"},
         {R"({"period":"all","total":1})", "the answer has no list \"entries\""},
         {R"({"period":"all","total":1,"entries":[{"rank":1,"player_id":"a","name":"A","score":"12"}]})",
          "the answer has no whole number \"score\""},
@@ -385,6 +387,16 @@ TEST(LeaderboardAnswers, ABoardThatDoesNotReadSaysWhy) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->entries.size(), 1u);
     EXPECT_EQ(read->entries[0].rank, 2);
+}
+
+TEST(LeaderboardRequests, ANameThatIsNotValidUtf8GoesAsReplacementCharactersInValidJson) {
+    const net::HttpRequest request = api::Rename("p 1", std::string("bad\xff \"quoted\"\x01 ok\xc3\xa9"));
+    EXPECT_EQ(request.path, "/v1/players/p%201/name");
+    const nlohmann::json body = nlohmann::json::parse(request.body);
+    EXPECT_EQ(body.at("name"), "bad\xef\xbf\xbd \"quoted\"\x01 ok\xc3\xa9");
+
+    const nlohmann::json submit = nlohmann::json::parse(api::Submit("main", "", 42, "s1", "").body);
+    EXPECT_EQ(submit, (nlohmann::json{{"board", "main"}, {"score", 42}, {"submit_id", "s1"}})) << "no nonce, no record: neither is sent";
 }
 
 TEST(LeaderboardQueue, TheStoredQueueReadsBackAndDropsWhatIsNotARow) {
