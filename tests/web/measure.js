@@ -245,7 +245,8 @@ const parts = new Set((process.env.MEASURE || "download,slow,frames,games").spli
     console.log("cascade frames' C++ work: " + figures(cascade) + "; target < 1 ms at the 99.9th percentile");
     console.log("cascade frames' canvas painting: " + figures(painting));
     console.log("cascade frames in all (C++ work and painting): " + figures(whole));
-    console.log("heap in use after games 1, 10, 50, 100: " + [heap[0], heap[9], heap[49], heap[99]].map(kb).join(", ") +
+    const counted = [1, 10, 50, 100].filter((n) => n <= heap.length);
+    console.log("heap in use after games " + counted.join(", ") + ": " + counted.map((n) => kb(heap[n - 1])).join(", ") +
       " (wasm memory " + kb(await page.evaluate(() => window.match3Figures().heapBytes)) + "); target steady");
   });
 })().catch((e) => { console.error(e); process.exit(1); });
