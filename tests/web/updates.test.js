@@ -117,98 +117,77 @@ function records(page, change) {
   }), change);
 }
 
-test("a damaged preference file in the browser's storage is said once, kept aside, and the game goes on", { timeout: 60000 }, async () => {
-  const server = await s.serve();
-  const browser = await s.launch();
-  try {
-    const first = await s.open(browser, server.url);
-    await s.startGame(first);
-    await s.stored(first);
-    await first.close();
+test("a damaged preference file in the browser's storage is said once, kept aside, and the game goes on", { timeout: 60000 }, () => s.withBrowser({}, async ({ server, browser }) => {
+  const first = await s.open(browser, server.url);
+  await s.startGame(first);
+  await s.stored(first);
+  await first.close();
 
-    const aside = await browser.newPage();
-    await aside.goto(server.url + "manifest.webmanifest");
-    assert.ok((await records(aside)).includes("/data/prefs.store"), "the store was kept in IndexedDB");
-    await records(aside, { path: "/data/prefs.store", contents: "this is not a store of records at all".repeat(40) });
-    await aside.close();
+  const aside = await browser.newPage();
+  await aside.goto(server.url + "manifest.webmanifest");
+  assert.ok((await records(aside)).includes("/data/prefs.store"), "the store was kept in IndexedDB");
+  await records(aside, { path: "/data/prefs.store", contents: "this is not a store of records at all".repeat(40) });
+  await aside.close();
 
-    const page = await s.open(browser, server.url);
-    const said = page.logs.filter((line) => /prefs\.store/.test(line));
-    assert.strictEqual(said.length, 1, page.logs.join("\n"));
-    assert.match(said[0], /damaged.*kept it as .*started a new one/);
-    const game = await s.startGame(page);
-    assert.ok(game.swap, "the game plays");
-    await s.stored(page);
-    const kept = await records(page);
-    assert.ok(kept.some((key) => /prefs\.store.*damaged/.test(key)), "the damaged file is kept in the browser too: " + kept);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-});
+  const page = await s.open(browser, server.url);
+  const said = page.logs.filter((line) => /prefs\.store/.test(line));
+  assert.strictEqual(said.length, 1, page.logs.join("\n"));
+  assert.match(said[0], /damaged.*kept it as .*started a new one/);
+  const game = await s.startGame(page);
+  assert.ok(game.swap, "the game plays");
+  await s.stored(page);
+  const kept = await records(page);
+  assert.ok(kept.some((key) => /prefs\.store.*damaged/.test(key)), "the damaged file is kept in the browser too: " + kept);
+}));
 
 // An earlier build kept the records in an SQLite file (prefs.db); this one keeps them in a file
 // of its own. The file here was written by the desktop's SQLite as that build wrote it.
-test("a player of an earlier build starts with the best score, hearts and settings of its SQLite file", { timeout: 60000 }, async () => {
-  const server = await s.serve();
-  const browser = await s.launch();
-  try {
-    const first = await s.open(browser, server.url);
-    await s.startGame(first);
-    await s.stored(first);
-    await first.close();
+test("a player of an earlier build starts with the best score, hearts and settings of its SQLite file", { timeout: 60000 }, () => s.withBrowser({}, async ({ server, browser }) => {
+  const first = await s.open(browser, server.url);
+  await s.startGame(first);
+  await s.stored(first);
+  await first.close();
 
-    const aside = await browser.newPage();
-    await aside.goto(server.url + "manifest.webmanifest");
-    const earlier = Array.from(fs.readFileSync(path.resolve(__dirname, "../data/stores/earlier-web-prefs.db")));
-    await records(aside, { path: "/data/prefs.store", to: "/data/prefs.db", contents: earlier });
-    await aside.close();
+  const aside = await browser.newPage();
+  await aside.goto(server.url + "manifest.webmanifest");
+  const earlier = Array.from(fs.readFileSync(path.resolve(__dirname, "../data/stores/earlier-web-prefs.db")));
+  await records(aside, { path: "/data/prefs.store", to: "/data/prefs.db", contents: earlier });
+  await aside.close();
 
-    const page = await s.open(browser, server.url);
-    const menu = await s.until(page, (t) => t.scene === "Menu" && t.hearts !== null, "the Menu with its hearts");
-    assert.strictEqual(menu.hearts, 2, "the hearts");
-    assert.deepStrictEqual([menu.music, menu.sfx], ["OFF", "OFF"], "the settings");
-    const said = page.logs.filter((line) => /prefs\.db/.test(line));
-    assert.strictEqual(said.length, 1, page.logs.join("\n"));
-    assert.match(said[0], /carried the 7 rows of the earlier build's prefs\.db into \/data\/prefs\.store; the old file is left as it is/);
-    const game = await s.startGame(page);
-    assert.strictEqual(game.bestScore, 4321, "the best score, as the game's HUD reads it");
-    await s.stored(page);
-    const kept = await records(page);
-    assert.ok(kept.includes("/data/prefs.store") && kept.includes("/data/prefs.db"), "the new file is kept, and the old one left: " + kept);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-});
+  const page = await s.open(browser, server.url);
+  const menu = await s.until(page, (t) => t.scene === "Menu" && t.hearts !== null, "the Menu with its hearts");
+  assert.strictEqual(menu.hearts, 2, "the hearts");
+  assert.deepStrictEqual([menu.music, menu.sfx], ["OFF", "OFF"], "the settings");
+  const said = page.logs.filter((line) => /prefs\.db/.test(line));
+  assert.strictEqual(said.length, 1, page.logs.join("\n"));
+  assert.match(said[0], /carried the 7 rows of the earlier build's prefs\.db into \/data\/prefs\.store; the old file is left as it is/);
+  const game = await s.startGame(page);
+  assert.strictEqual(game.bestScore, 4321, "the best score, as the game's HUD reads it");
+  await s.stored(page);
+  const kept = await records(page);
+  assert.ok(kept.includes("/data/prefs.store") && kept.includes("/data/prefs.db"), "the new file is kept, and the old one left: " + kept);
+}));
 
-test("storage that fills up while the game runs is said once and the game goes on in memory", { timeout: 60000 }, async () => {
-  const server = await s.serve();
-  const browser = await s.launch();
-  try {
-    const page = await s.open(browser, server.url);
-    await s.stored(page);
-    // From now on every write is refused as a full quota refuses it. DevTools' quota override
-    // does not do it reliably: once the service worker's cache holds the site, the browser
-    // let the records' writes through under a quota of one byte.
-    await page.evaluate(() => {
-      IDBObjectStore.prototype.put = function () {
-        throw new DOMException("the origin's quota is full", "QuotaExceededError");
-      };
-    });
-    const game = await s.startGame(page);
-    await s.swipe(page, game.swap.from, game.swap.to);
-    await s.until(page, (t) => t.score > 0, "a score");
-    await page.evaluate(() => history.back());
-    await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
-    await s.stored(page);
-    const refused = page.logs.filter((line) => /Storage: the browser refused/.test(line));
-    assert.strictEqual(refused.length, 1, page.logs.join("\n"));
-    assert.match(refused[0], /kept in memory only/);
-    const again = await s.startGame(page);
-    assert.ok(again.swap, "the game plays on");
-  } finally {
-    await browser.close();
-    server.close();
-  }
-});
+test("storage that fills up while the game runs is said once and the game goes on in memory", { timeout: 60000 }, () => s.withBrowser({}, async ({ server, browser }) => {
+  const page = await s.open(browser, server.url);
+  await s.stored(page);
+  // From now on every write is refused as a full quota refuses it. DevTools' quota override
+  // does not do it reliably: once the service worker's cache holds the site, the browser
+  // let the records' writes through under a quota of one byte.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () {
+      throw new DOMException("the origin's quota is full", "QuotaExceededError");
+    };
+  });
+  const game = await s.startGame(page);
+  await s.swipe(page, game.swap.from, game.swap.to);
+  await s.until(page, (t) => t.score > 0, "a score");
+  await page.evaluate(() => history.back());
+  await s.until(page, (t) => t.scene === "Menu" && !t.fading, "the Menu");
+  await s.stored(page);
+  const refused = page.logs.filter((line) => /Storage: the browser refused/.test(line));
+  assert.strictEqual(refused.length, 1, page.logs.join("\n"));
+  assert.match(refused[0], /kept in memory only/);
+  const again = await s.startGame(page);
+  assert.ok(again.swap, "the game plays on");
+}));
